@@ -1,0 +1,135 @@
+#include "syncsawoscillator.h"
+
+#include "ptrcoefficients.h"
+
+#include <cmath>
+
+namespace Steinberg {
+namespace Synth {
+
+namespace {
+
+// Powers are built by repeated multiplication and each term is added in
+// turn, lowest power first.
+float transitionPolynomial(int32_t order, float n)
+{
+  int32_t piece = 0;
+  if (n >= 1.0f) piece = static_cast<int32_t>(n); // n < order - 1 here
+  const float* c = ptrCoefficients[order - 1][piece];
+  float sum = c[0];
+  float power = 1.0f;
+  for (int32_t m = 1; m <= order; ++m) {
+    power *= n;
+    sum += c[m] * power;
+  }
+  return sum;
+}
+
+float clampUnit(float x)
+{
+  if (x < -1.0f) return -1.0f;
+  return x < 1.0f ? x : 1.0f;
+}
+
+} // namespace
+
+void SyncSawOscillator::setFrequency(const OscillatorControl& c)
+{
+  order = c.ptrOrder;
+
+  const float e = c.modEnvelope;
+  const float fNote = e * c.modEnvToFreq * e + c.lfoToFreq * c.lfo + 1.0f;
+  const float fSync = e * c.modEnvToSync * e + c.lfoToSync * c.lfo + 1.0f;
+  const float f = c.noteFrequency;
+  const float sr = sampleRate;
+
+  // Fixed frequencies follow the sync amount and the LFO, and take the
+  // envelope depth itself rather than the envelope's value.
+  const float s1 = c.sync + 1.0f;
+  auto fixed = [&](float depth) {
+    return (depth * 0.5f * c.lfo + depth + 1.5f) * 2.0f * (s1 * s1 * s1);
+  };
+
+  switch (c.syncType) {
+    case syncRatio:
+      tick = fSync * f * c.ratio * c.sync / sr;
+      masterTick = fNote * f * c.ratio / sr;
+      break;
+    case syncFixedMaster:
+      tick = fNote * f * c.ratio / sr;
+      masterTick = fixed(c.modEnvToSync) / sr;
+      break;
+    case syncFixedSlave:
+      tick = fixed(c.modEnvToFreq) / sr;
+      masterTick = fSync * f * c.ratio / sr;
+      break;
+    default:
+      tick = fNote * f * c.ratio / sr;
+      masterTick = 0.0f;
+      break;
+  }
+}
+
+float SyncSawOscillator::process(float phaseFm, float syncFm)
+{
+  const float m = masterTick;
+  const float t = tick;
+
+  masterPhase = m + syncFm + masterPhase;
+  if (masterPhase >= 1.0f || masterPhase < 0.0f || std::isnan(masterPhase)) {
+    // The master wrapped: the slave restarts at the master's fractional
+    // phase, and the jump it makes is where a locked slave would stand.
+    masterPhase = masterPhase - std::floor(masterPhase);
+    if (!std::isfinite(masterPhase)) masterPhase = 0.0f;
+    phase = masterPhase;
+    if (m != 0.0f && !std::isnan(m)) {
+      const float ratio = t / m;
+      height = ratio - std::floor(ratio);
+      if (!std::isfinite(height)) height = 1.0f;
+      output = waveform();
+      return output;
+    }
+    // Only sync FM moved the master across 0 or 1.
+    height = output;
+    output = clampUnit(waveform());
+    return output;
+  }
+
+  phase = phaseFm + t + phase;
+  if (phase >= 1.0f || phase < 0.0f) {
+    height = 1.0f;
+    phase = phase - std::floor(phase);
+  }
+  if (!std::isfinite(phase)) phase = 0.0f;
+  output = waveform();
+  return output;
+}
+
+float SyncSawOscillator::waveform() const
+{
+  const float t = tick;
+  const float phi = phase;
+
+  if (order == sineWaveform) return -std::sin(6.2831855f * phi);
+
+  const int32_t n0 = (order >= 0 && order <= 10) ? order : 7;
+
+  // A slave that does not move (increment 0, or so small that the time since
+  // the wrap overflows) is a frozen plain ramp.
+  const float n = phi / t;
+  if (!std::isfinite(n)) return 2.0f * phi - 1.0f;
+
+  if (n0 == 0) return (t + t) * phi / t - 1.0f;
+
+  const float ramp = 2.0f * t * n - n0 * t - 1.0f;
+  if (n >= n0 - 1) return ramp;
+  return ramp + height * transitionPolynomial(n0, n);
+}
+
+void SyncSawOscillator::lockPhase(float normalizedPhase)
+{
+  phase = normalizedPhase - std::floor(normalizedPhase);
+}
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "../parameter/parameterblock.h"
+#include "modulationsources.h"
+#include "smoother.h"
+#include "voice.h"
+#include "voiceinputs.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Steinberg {
+namespace Synth {
+
+// Ring buffer holding the faded-out tail of a stolen voice.
+struct TransitionBuffer {
+  std::vector<float> samples;
+  bool active = false;
+  size_t readPos = 0; // below samples.size() whenever active
+  size_t endPos = 0;
+};
+
+// The sound-producing core: 32 voices, the shared LFO and noise, the
+// parameter smoothers and the steal buffer. Knows nothing of the host; the
+// processor writes `parameters` and calls the operations below on the audio
+// thread, except setup, which allocates and belongs to activation.
+class SynthEngine {
+public:
+  static constexpr size_t voiceCount = 32;
+
+  SynthEngine() = default;
+
+  // The live parameter values; the engine only reads them.
+  ParameterBlock parameters;
+
+  // Sample rate in Hz. Creates the voices (all notes stop) and sizes the
+  // steal buffer to 5 ms plus one sample. The only operation that allocates.
+  void setup(double sampleRate);
+
+  void resetLfoPhase() { lfo.resetPhase(); }
+
+  // Maps the block's parameter values and replans every smoothing ramp.
+  // The tempo (beats per minute) is not used.
+  void prepareBlock(double tempo);
+
+  // pitch: MIDI note number; tuning in cents; velocity 0..1.
+  void noteOn(int32_t noteId, int16_t pitch, float tuning, float velocity);
+  void noteOff(int32_t noteId, int16_t pitch);
+
+  // Renders length samples of the mono mix into both buffers (a null buffer
+  // is skipped). Before the first setup it writes silence.
+  void process(size_t length, float* left, float* right);
+
+  // Read-only views for tests and tools.
+  float sampleRateHz() const { return sampleRate; }
+  float rampLengthSamples() const { return rampLength; }
+  const Voice* voice(size_t slot) const { return voices[slot].get(); }
+  const TransitionBuffer& transitionBuffer() const { return transition; }
+  const ModulationSources& modulation() const { return lfo; }
+  const VoiceInputs& voiceInputs() const { return inputs; }
+
+  // The engine's smoothers, in the order they are listed here.
+  enum Smoothed : size_t {
+    smMasterGain,
+    smOsc1Gain,
+    smOsc1Ratio,
+    smOsc1Sync,
+    smOsc2Gain,
+    smOsc2Ratio,
+    smOsc2Sync,
+    smFmOsc1ToSync1,
+    smFmOsc1ToFreq2,
+    smFmOsc2ToSync1,
+    smModEnvToFreq1,
+    smModEnvToSync1,
+    smModEnvToFreq2,
+    smModEnvToSync2,
+    smLfoFrequency,
+    smLfoNoiseMix,
+    smLfoToFreq1,
+    smLfoToSync1,
+    smLfoToFreq2,
+    smLfoToSync2,
+    smGainEnvCurve,
+    smCutoff,
+    smResonance,
+    smFeedback,
+    smSaturation,
+    smCutoffAmount,
+    smResonanceAmount,
+    smKeyToCutoff,
+    smKeyToFeedback,
+    smoothedCount
+  };
+  const LinearSmoother& smoother(Smoothed which) const { return smoothers[which]; }
+
+private:
+  bool isSetUp() const { return voices[0] != nullptr; }
+  void refreshGainEnvelopes();
+  void copyDiscreteInputs();
+  void refreshInputsWithoutAdvancing();
+  size_t chooseStealCandidate() const;
+  void renderStealTail(Voice& stolen);
+
+  float sampleRate = 44100.0f;
+  ModulationSources lfo;
+  VoiceInputs inputs;
+  std::array<LinearSmoother, smoothedCount> smoothers;
+  std::array<std::unique_ptr<Voice>, voiceCount> voices;
+  TransitionBuffer transition;
+  float rampLength = 1764.0f; // samples; 40 ms
+};
+
+// 2^((semi * 100 + cent) / 1200) from the normalized semitone and cent
+// values; semitones move in whole steps.
+float pitchRatio(float semiNormalized, float centNormalized);
+
+} // namespace Synth
+} // namespace Steinberg

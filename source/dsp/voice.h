@@ -1,0 +1,63 @@
+#pragma once
+
+#include "../parameter/parameterblock.h"
+#include "filterenvelope.h"
+#include "gainenvelope.h"
+#include "modenvelope.h"
+#include "syncsawoscillator.h"
+#include "voicefilter.h"
+#include "voiceinputs.h"
+
+#include <cstdint>
+
+namespace Steinberg {
+namespace Synth {
+
+// One note: two sync saws with FM, the filter, and the gain, filter and
+// modulation envelopes. Mono output.
+class Voice {
+public:
+  enum State : int32_t { held, released, free };
+
+  // rampLength: the engine's smoothing ramp, samples.
+  Voice(float sampleRate, float rampLength);
+
+  // note01: MIDI note / 127; frequency in Hz; velocity 0..1. Reads the
+  // note-time parameters from the block; rampLength (samples) paces the
+  // gain envelope's sustain smoothing.
+  void noteOn(int32_t id, float note01, float frequency, float velocity,
+    const ParameterBlock& parameters, float rampLength);
+  void release();
+
+  float process(const VoiceInputs& inputs);
+
+  // Applies the gain envelope parameters of the block (once per block).
+  void refreshGainEnvelope(const ParameterBlock& parameters, float rampLength);
+
+  int32_t state = free;
+  int32_t noteId = -1;
+  float note01 = 0.0f;
+  float velocity = 0.0f;
+  float gain = 0.0f; // last sample's curved envelope times velocity
+  float frequency = 0.0f;
+  bool filterBypass = false;
+  SyncSawOscillator osc1;
+  SyncSawOscillator osc2;
+  float osc1Last = 0.0f;
+  float osc2Last = 0.0f;
+  VoiceFilter filter;
+  GainEnvelope gainEnvelope;
+  FilterEnvelope filterEnvelope;
+  ModEnvelope modEnvelope;
+};
+
+// A normalized value the engine uses without a scale, limited to [0, 1];
+// not a number gives 0. Values inside the range pass unchanged.
+inline float unscaled(double normalized)
+{
+  if (!(normalized >= 0.0)) return 0.0f;
+  return static_cast<float>(normalized < 1.0 ? normalized : 1.0);
+}
+
+} // namespace Synth
+} // namespace Steinberg
