@@ -1,0 +1,133 @@
+#include "plugcontroller.h"
+
+#include "parameter/parameterblock.h"
+#include "parameter/parameterconversion.h"
+#include "parameter/parametertable.h"
+#include "parameter/scaledparameter.h"
+
+#include "pluginterfaces/base/ibstream.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#ifdef ZEMBREL_HAS_EDITOR
+#include "gui/plugeditor.h"
+#endif
+
+namespace Steinberg {
+namespace Synth {
+
+using namespace Steinberg::Vst;
+
+namespace {
+
+// The normalized range every parameter lives in; a value that is not a
+// number counts as 0.
+ParamValue withinUnitRange(ParamValue value)
+{
+  if (!(value >= 0.0)) return 0.0;
+  return value < 1.0 ? value : 1.0;
+}
+
+} // namespace
+
+FUnknown* PlugController::createInstance(void* /*context*/)
+{
+  auto* controller = new (std::nothrow) PlugController();
+  return controller ? static_cast<IEditController*>(controller) : nullptr;
+}
+
+tresult PLUGIN_API PlugController::initialize(FUnknown* context)
+{
+  // A failed base initialization (for example a second initialize) adds no
+  // parameters but is not reported as a failure.
+  if (EditController::initialize(context) != kResultOk) return kResultOk;
+  registerParameters();
+  return kResultOk;
+}
+
+void PlugController::registerParameters()
+{
+  using Linear = Ondrel::LinearScale<double>;
+  using Log = Ondrel::LogScale<double>;
+
+  const ParameterBlock defaults;
+  for (const ParameterRow& row : parameterTable()) {
+    const ParamValue defaultValue = normalizedValue(defaults, row.id);
+    const auto id = static_cast<ParamID>(row.id);
+    if (const Linear* const* linear = std::get_if<const Linear*>(&row.scale)) {
+      parameters.addParameter(new ScaledParameter<Linear>(row.title, id, **linear, defaultValue));
+    } else if (const Log* const* log = std::get_if<const Log*>(&row.scale)) {
+      parameters.addParameter(new ScaledParameter<Log>(row.title, id, **log, defaultValue));
+    } else {
+      const int32 steps = isToggle(row.id) ? 1 : stepCount(row.id);
+      int32 flags = ParameterInfo::kCanAutomate;
+      if (row.id == ParameterID::bypass) flags |= ParameterInfo::kIsBypass;
+      parameters.addParameter(row.title, nullptr, steps, defaultValue, flags, row.id, kRootUnitId,
+                              row.shortTitle ? row.shortTitle : row.title);
+    }
+  }
+}
+
+tresult PLUGIN_API PlugController::setComponentState(IBStream* stream)
+{
+  if (!stream) return kResultFalse;
+  ParameterBlock state;
+  if (!state.readState(stream)) return kResultFalse;
+  for (const ParameterRow& row : parameterTable())
+    setParamNormalized(static_cast<ParamID>(row.id), normalizedValue(state, row.id));
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API PlugController::createView(FIDString name)
+{
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
+#ifdef ZEMBREL_HAS_EDITOR
+  return new (std::nothrow) PlugEditor(this);
+#else
+  return nullptr;
+#endif
+}
+
+tresult PLUGIN_API PlugController::setParamNormalized(ParamID id, ParamValue value)
+{
+  // The SDK's parameters clamp into [0, 1] but keep a NaN.
+  if (std::isnan(value)) value = 0.0;
+  return EditController::setParamNormalized(id, value);
+}
+
+tresult PLUGIN_API PlugController::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                         String128 string)
+{
+  if (!string) return kResultFalse;
+  // The SDK prints the number of an unscaled parameter as it is given, and a
+  // huge one would not fit the 128-unit text: only [0, 1] gets there.
+  return EditController::getParamStringByValue(id, withinUnitRange(valueNormalized), string);
+}
+
+tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* string,
+                                                         ParamValue& valueNormalized)
+{
+  if (!string) return kResultFalse;
+  ParamValue parsed = 0.0;
+  if (EditController::getParamValueByString(id, string, parsed) != kResultTrue) return kResultFalse;
+  // Unscaled parameters take the typed number as the normalized value.
+  if (std::isnan(parsed)) return kResultFalse;
+  valueNormalized = withinUnitRange(parsed);
+  return kResultTrue;
+}
+
+tresult PLUGIN_API PlugController::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,
+                                                               CtrlNumber midiControllerNumber,
+                                                               ParamID& id)
+{
+  switch (midiControllerNumber) {
+    case kCtrlVolume:
+    case kCtrlExpression: id = ParameterID::gain; return kResultOk;
+    default: return kResultFalse;
+  }
+}
+
+} // namespace Synth
+} // namespace Steinberg

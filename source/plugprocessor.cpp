@@ -1,0 +1,266 @@
+#include "plugprocessor.h"
+
+#include "parameter/parameterconversion.h"
+#include "plugids.h"
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace Steinberg {
+namespace Synth {
+
+using namespace Steinberg::Vst;
+
+namespace {
+
+// Sample rates the engine is set up for, Hz. Outside this range (or not a
+// number) a setup is refused: the engine sizes its buffers from the rate.
+// The upper bound leaves room for the validator's 1.2 MHz test rate.
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 1.0e7;
+
+size_t bytesPerSample(int32 symbolicSampleSize)
+{
+  switch (symbolicSampleSize) {
+    case kSample32: return sizeof(Sample32);
+    case kSample64: return sizeof(Sample64);
+    default: return 0;
+  }
+}
+
+// Channel c of a bus, or null where the host passed no buffer. The 32- and
+// 64-bit pointer arrays share their storage.
+void* channelBuffer(const AudioBusBuffers& bus, int32 c)
+{
+  if (!bus.channelBuffers32 || c < 0 || c >= bus.numChannels) return nullptr;
+  return bus.channelBuffers32[c];
+}
+
+// A block that renders nothing still must not leave the host's output
+// buffers as they were: hosts would play whatever memory they held.
+void silenceOutputs(ProcessData& data)
+{
+  const size_t sampleBytes = bytesPerSample(data.symbolicSampleSize);
+  if (!data.outputs || data.numSamples <= 0 || sampleBytes == 0) return;
+  const size_t bytes = static_cast<size_t>(data.numSamples) * sampleBytes;
+  for (int32 b = 0; b < data.numOutputs; ++b)
+    for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
+      if (void* channel = channelBuffer(data.outputs[b], c)) std::memset(channel, 0, bytes);
+}
+
+// Continuous values are used by the engine as they stand, some without a
+// scale to clamp them, so a stream from elsewhere must not bring in values
+// that are not numbers or lie outside [0, 1]. Valid values stay bit for bit.
+void boundContinuousValues(ParameterBlock& block)
+{
+  forEachField(block, [](int32_t, auto& field) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>)
+      field = continuousFromNormalized(field);
+  });
+}
+
+} // namespace
+
+PlugProcessor::PlugProcessor() { setControllerClass(controllerClassId); }
+
+FUnknown* PlugProcessor::createInstance(void* /*context*/)
+{
+  auto* processor = new (std::nothrow) PlugProcessor();
+  return processor ? static_cast<IAudioProcessor*>(processor) : nullptr;
+}
+
+tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context)
+{
+  const tresult result = AudioEffect::initialize(context);
+  if (result != kResultOk) return result;
+
+  addAudioOutput(STR16("StereoOutput"), SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
+  addEventInput(STR16("EventInput"), 1, kMain, BusInfo::kDefaultActive);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugProcessor::setActive(TBool state)
+{
+  if (state) {
+    try {
+      engine.setup(processSetup.sampleRate);
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+  } else {
+    previousTransportState = 0;
+  }
+  return AudioEffect::setActive(state);
+}
+
+tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                     SpeakerArrangement* outputs, int32 numOuts)
+{
+  // Only a matching one-in, one-out proposal reaches the base class, which
+  // refuses it too, since there is no input bus: the output stays stereo.
+  if (numIns == 1 && numOuts == 1 && inputs && outputs && inputs[0] == outputs[0])
+    return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+  return kResultFalse;
+}
+
+tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup)
+{
+  if (!(setup.sampleRate >= minSampleRate && setup.sampleRate <= maxSampleRate))
+    return kInvalidArgument;
+  return AudioEffect::setupProcessing(setup);
+}
+
+const ParameterBlock& PlugProcessor::latestParameters()
+{
+  published.fetch();
+  const StampedParameterBlock& latest = published.readSlot();
+  // A state loaded after the audio thread's last block is the newer one.
+  return latest.stateNumber < loadedStateNumber ? loadedState : latest.block;
+}
+
+tresult PLUGIN_API PlugProcessor::setState(IBStream* stream)
+{
+  if (!stream) return kResultFalse;
+
+  // A short stream only replaces the fields it holds; the rest keep the
+  // values the instance has now.
+  ParameterBlock block = latestParameters();
+  const bool complete = block.readState(stream);
+  boundContinuousValues(block);
+
+  loadedState = block;
+  ++loadedStateNumber;
+  StampedParameterBlock& slot = pending.writeSlot();
+  slot.block = block;
+  slot.stateNumber = loadedStateNumber;
+  pending.publish();
+
+  return complete ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API PlugProcessor::getState(IBStream* stream)
+{
+  if (!stream) return kResultFalse;
+  return latestParameters().writeState(stream) ? kResultOk : kResultFalse;
+}
+
+void PlugProcessor::adoptPendingState()
+{
+  if (!pending.fetch()) return;
+  engine.parameters = pending.readSlot().block;
+  adoptedStateNumber = pending.readSlot().stateNumber;
+}
+
+void PlugProcessor::takeParameterChanges(IParameterChanges* changes)
+{
+  if (!changes) return;
+  const int32 queueCount = changes->getParameterCount();
+  for (int32 q = 0; q < queueCount; ++q) {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (!queue) continue;
+    const ParamID id = queue->getParameterId();
+    if (id >= static_cast<ParamID>(parameterCount)) continue;
+    // Block-wise, not sample-accurate: only the last point counts.
+    const int32 pointCount = queue->getPointCount();
+    if (pointCount <= 0) continue;
+    int32 sampleOffset = 0;
+    ParamValue value = 0.0;
+    if (queue->getPoint(pointCount - 1, sampleOffset, value) != kResultOk) continue;
+    storeNormalized(engine.parameters, static_cast<int32_t>(id), value);
+  }
+}
+
+void PlugProcessor::publishParameters()
+{
+  StampedParameterBlock& slot = published.writeSlot();
+  slot.block = engine.parameters;
+  slot.stateNumber = adoptedStateNumber;
+  published.publish();
+}
+
+void PlugProcessor::followTransport(const ProcessContext& context)
+{
+  const uint64_t state = context.state;
+  const bool wasPlaying = previousTransportState & ProcessContext::kPlaying;
+  const bool isPlaying = state & ProcessContext::kPlaying;
+  if (!wasPlaying && isPlaying) engine.resetLfoPhase();
+  previousTransportState = state;
+}
+
+void PlugProcessor::playNoteEvents(IEventList& events)
+{
+  // Every note of the block takes effect before its first sample, whatever
+  // its offset. The count is asked again after each event on purpose.
+  for (int32 i = 0; i < events.getEventCount(); ++i) {
+    Event event {};
+    if (events.getEvent(i, event) != kResultOk) continue;
+    switch (event.type) {
+      case Event::kNoteOnEvent:
+        engine.noteOn(event.noteOn.noteId, event.noteOn.pitch, event.noteOn.tuning,
+                      event.noteOn.velocity);
+        break;
+      case Event::kNoteOffEvent: engine.noteOff(event.noteOff.noteId, event.noteOff.pitch); break;
+      default: break;
+    }
+  }
+}
+
+void PlugProcessor::passThroughBypassed(ProcessData& data)
+{
+  const size_t bytes = static_cast<size_t>(data.numSamples) * sizeof(Sample32);
+  const AudioBusBuffers& output = data.outputs[0];
+  const AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
+  for (int32 c = 0; c < output.numChannels; ++c) {
+    void* destination = channelBuffer(output, c);
+    if (!destination) continue;
+    const void* source = input ? channelBuffer(*input, c) : nullptr;
+    if (source == destination) continue;
+    // Without an input channel to copy there is nothing to pass on: silence.
+    if (source)
+      std::memmove(destination, source, bytes);
+    else
+      std::memset(destination, 0, bytes);
+  }
+}
+
+tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
+{
+  adoptPendingState();
+  takeParameterChanges(data.inputParameterChanges);
+  publishParameters();
+
+  if (!data.processContext) {
+    silenceOutputs(data);
+    return kResultOk;
+  }
+  followTransport(*data.processContext);
+  engine.prepareBlock(data.processContext->tempo);
+
+  if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0
+      || data.outputs[0].numChannels != 2 || data.symbolicSampleSize != kSample32
+      || !data.inputEvents) {
+    silenceOutputs(data);
+    return kResultOk;
+  }
+
+  playNoteEvents(*data.inputEvents);
+
+  if (engine.parameters.bypass) {
+    passThroughBypassed(data);
+    return kResultOk;
+  }
+  const AudioBusBuffers& output = data.outputs[0];
+  engine.process(static_cast<size_t>(data.numSamples), static_cast<float*>(channelBuffer(output, 0)),
+                 static_cast<float*>(channelBuffer(output, 1)));
+  return kResultOk;
+}
+
+} // namespace Synth
+} // namespace Steinberg
