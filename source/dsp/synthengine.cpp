@@ -27,6 +27,42 @@ float mapped(const Ondrel::LinearScale<double>& scale, double normalized)
 // finite.
 constexpr float maxNoteFrequency = 1.0e6f;
 
+// Which smoother feeds which voice input. The master gain, the LFO frequency
+// and the LFO/noise mix are used by the engine itself.
+struct SmoothedInput {
+  SynthEngine::Smoothed smoother;
+  float VoiceInputs::*field;
+};
+
+constexpr SmoothedInput smoothedInputs[] = {
+  {SynthEngine::smOsc1Gain, &VoiceInputs::osc1Gain},
+  {SynthEngine::smOsc1Ratio, &VoiceInputs::osc1Ratio},
+  {SynthEngine::smOsc1Sync, &VoiceInputs::osc1Sync},
+  {SynthEngine::smOsc2Gain, &VoiceInputs::osc2Gain},
+  {SynthEngine::smOsc2Ratio, &VoiceInputs::osc2Ratio},
+  {SynthEngine::smOsc2Sync, &VoiceInputs::osc2Sync},
+  {SynthEngine::smFmOsc1ToSync1, &VoiceInputs::fmOsc1ToSync1},
+  {SynthEngine::smFmOsc1ToFreq2, &VoiceInputs::fmOsc1ToFreq2},
+  {SynthEngine::smFmOsc2ToSync1, &VoiceInputs::fmOsc2ToSync1},
+  {SynthEngine::smModEnvToFreq1, &VoiceInputs::modEnvToFreq1},
+  {SynthEngine::smModEnvToSync1, &VoiceInputs::modEnvToSync1},
+  {SynthEngine::smModEnvToFreq2, &VoiceInputs::modEnvToFreq2},
+  {SynthEngine::smModEnvToSync2, &VoiceInputs::modEnvToSync2},
+  {SynthEngine::smLfoToFreq1, &VoiceInputs::lfoToFreq1},
+  {SynthEngine::smLfoToSync1, &VoiceInputs::lfoToSync1},
+  {SynthEngine::smLfoToFreq2, &VoiceInputs::lfoToFreq2},
+  {SynthEngine::smLfoToSync2, &VoiceInputs::lfoToSync2},
+  {SynthEngine::smGainEnvCurve, &VoiceInputs::gainEnvCurve},
+  {SynthEngine::smCutoff, &VoiceInputs::cutoff},
+  {SynthEngine::smResonance, &VoiceInputs::resonance},
+  {SynthEngine::smFeedback, &VoiceInputs::feedback},
+  {SynthEngine::smSaturation, &VoiceInputs::saturation},
+  {SynthEngine::smCutoffAmount, &VoiceInputs::cutoffAmount},
+  {SynthEngine::smResonanceAmount, &VoiceInputs::resonanceAmount},
+  {SynthEngine::smKeyToCutoff, &VoiceInputs::keyToCutoff},
+  {SynthEngine::smKeyToFeedback, &VoiceInputs::keyToFeedback},
+};
+
 } // namespace
 
 float pitchRatio(float semiNormalized, float centNormalized)
@@ -123,38 +159,12 @@ void SynthEngine::process(size_t length, float* left, float* right)
   refreshGainEnvelopes();
   copyDiscreteInputs();
 
-  auto& s = smoothers;
   for (size_t i = 0; i < length; ++i) {
-    inputs.osc1Gain = s[smOsc1Gain].advance();
-    inputs.osc1Ratio = s[smOsc1Ratio].advance();
-    inputs.osc1Sync = s[smOsc1Sync].advance();
-    inputs.osc2Gain = s[smOsc2Gain].advance();
-    inputs.osc2Ratio = s[smOsc2Ratio].advance();
-    inputs.osc2Sync = s[smOsc2Sync].advance();
-    inputs.fmOsc1ToSync1 = s[smFmOsc1ToSync1].advance();
-    inputs.fmOsc1ToFreq2 = s[smFmOsc1ToFreq2].advance();
-    inputs.fmOsc2ToSync1 = s[smFmOsc2ToSync1].advance();
-    inputs.modEnvToFreq1 = s[smModEnvToFreq1].advance();
-    inputs.modEnvToSync1 = s[smModEnvToSync1].advance();
-    inputs.modEnvToFreq2 = s[smModEnvToFreq2].advance();
-    inputs.modEnvToSync2 = s[smModEnvToSync2].advance();
-
-    lfo.advance(s[smLfoFrequency].advance(), sampleRate);
-    inputs.lfo = lfo.mixed(s[smLfoNoiseMix].advance());
-
-    inputs.lfoToFreq1 = s[smLfoToFreq1].advance();
-    inputs.lfoToSync1 = s[smLfoToSync1].advance();
-    inputs.lfoToFreq2 = s[smLfoToFreq2].advance();
-    inputs.lfoToSync2 = s[smLfoToSync2].advance();
-    inputs.gainEnvCurve = s[smGainEnvCurve].advance();
-    inputs.cutoff = s[smCutoff].advance();
-    inputs.resonance = s[smResonance].advance();
-    inputs.feedback = s[smFeedback].advance();
-    inputs.saturation = s[smSaturation].advance();
-    inputs.cutoffAmount = s[smCutoffAmount].advance();
-    inputs.resonanceAmount = s[smResonanceAmount].advance();
-    inputs.keyToCutoff = s[smKeyToCutoff].advance();
-    inputs.keyToFeedback = s[smKeyToFeedback].advance();
+    // The smoothers are independent of each other; only the LFO needs its
+    // frequency and mix first.
+    for (const auto& link : smoothedInputs) inputs.*(link.field) = smoothers[link.smoother].advance();
+    lfo.advance(smoothers[smLfoFrequency].advance(), sampleRate);
+    inputs.lfo = lfo.mixed(smoothers[smLfoNoiseMix].advance());
 
     float sum = 0.0f;
     for (auto& v : voices)
@@ -168,7 +178,7 @@ void SynthEngine::process(size_t length, float* left, float* right)
       if (transition.readPos == transition.endPos) transition.active = false;
     }
 
-    const float out = s[smMasterGain].advance() * sum;
+    const float out = smoothers[smMasterGain].advance() * sum;
     if (left) left[i] = out;
     if (right) right[i] = out;
   }
@@ -176,34 +186,8 @@ void SynthEngine::process(size_t length, float* left, float* right)
 
 void SynthEngine::refreshInputsWithoutAdvancing()
 {
-  auto& s = smoothers;
-  inputs.osc1Gain = s[smOsc1Gain].current;
-  inputs.osc1Ratio = s[smOsc1Ratio].current;
-  inputs.osc1Sync = s[smOsc1Sync].current;
-  inputs.osc2Gain = s[smOsc2Gain].current;
-  inputs.osc2Ratio = s[smOsc2Ratio].current;
-  inputs.osc2Sync = s[smOsc2Sync].current;
-  inputs.fmOsc1ToSync1 = s[smFmOsc1ToSync1].current;
-  inputs.fmOsc1ToFreq2 = s[smFmOsc1ToFreq2].current;
-  inputs.fmOsc2ToSync1 = s[smFmOsc2ToSync1].current;
-  inputs.modEnvToFreq1 = s[smModEnvToFreq1].current;
-  inputs.modEnvToSync1 = s[smModEnvToSync1].current;
-  inputs.modEnvToFreq2 = s[smModEnvToFreq2].current;
-  inputs.modEnvToSync2 = s[smModEnvToSync2].current;
+  for (const auto& link : smoothedInputs) inputs.*(link.field) = smoothers[link.smoother].current;
   inputs.lfo = lfo.sine();
-  inputs.lfoToFreq1 = s[smLfoToFreq1].current;
-  inputs.lfoToSync1 = s[smLfoToSync1].current;
-  inputs.lfoToFreq2 = s[smLfoToFreq2].current;
-  inputs.lfoToSync2 = s[smLfoToSync2].current;
-  inputs.gainEnvCurve = s[smGainEnvCurve].current;
-  inputs.cutoff = s[smCutoff].current;
-  inputs.resonance = s[smResonance].current;
-  inputs.feedback = s[smFeedback].current;
-  inputs.saturation = s[smSaturation].current;
-  inputs.cutoffAmount = s[smCutoffAmount].current;
-  inputs.resonanceAmount = s[smResonanceAmount].current;
-  inputs.keyToCutoff = s[smKeyToCutoff].current;
-  inputs.keyToFeedback = s[smKeyToFeedback].current;
   copyDiscreteInputs();
 }
 
