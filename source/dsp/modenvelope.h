@@ -32,7 +32,9 @@ public:
   // envelope where it is.
   double process()
   {
-    const double out = std::pow(time, power) * decayFactor / normalizer;
+    // time^0 is exactly 1: skip the power for the common zero attack.
+    const double rise = power == 0.0 ? 1.0 : std::pow(time, power);
+    const double out = rise * decayFactor / normalizer;
     if (!std::isfinite(out)) return 0.0;
     time += timeStep;
     decayFactor *= decayMultiplier;

@@ -13,6 +13,7 @@ void VoiceFilter::noteOn(int32_t type, int32_t shaperIndex, bool clearMemory)
   }
   const int32_t stageType = (type >= filterHP && type <= filterNotch) ? type : filterLP;
   for (auto& stage : stages) stage.type = stageType;
+  coefficientsValid = false;
   shaper = (shaperIndex >= shaperTanh && shaperIndex <= shaperB) ? shaperIndex : shaperHardClip;
 }
 
@@ -22,7 +23,7 @@ void VoiceFilter::setControl(float fe, float note01, float cutoffHz, float reson
 {
   // Envelope and key follow each move the cutoff by up to 8 octaves.
   const float octaves = (keyToCutoff * note01 + fe * cutoffAmount) * 8.0f;
-  const float factor = std::pow(2.0f, octaves);
+  const float factor = octaves == 0.0f ? 1.0f : std::pow(2.0f, octaves);
 
   float f = factor * cutoffHz;
   if (f >= 20.0f)
@@ -37,11 +38,17 @@ void VoiceFilter::setControl(float fe, float note01, float cutoffHz, float reson
     r = 0.0f;
   r = r > 1e-5f ? r : 1e-5f;
 
+  // Settled controls give the same coefficients again; only a change needs
+  // the sine, cosine and division.
   Biquad& first = stages[0];
-  first.q = r;
-  first.cutoff = f > 0.0f ? f : 0.0f;
-  first.computeCoefficients();
-  for (size_t i = 1; i < stages.size(); ++i) stages[i].copyCoefficients(first);
+  const float newCutoff = f > 0.0f ? f : 0.0f;
+  if (!coefficientsValid || first.q != r || first.cutoff != newCutoff) {
+    first.q = r;
+    first.cutoff = newCutoff;
+    first.computeCoefficients();
+    for (size_t i = 1; i < stages.size(); ++i) stages[i].copyCoefficients(first);
+    coefficientsValid = true;
+  }
 
   const float fb = keyToFeedback * 2.0f * note01 + feedbackAmount;
   feedback = fb >= 0.0f ? (fb < 1.0f ? fb : 1.0f) : 0.0f;

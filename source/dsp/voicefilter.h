@@ -43,6 +43,7 @@ private:
   int32_t shaper = shaperA;
   float lastOutput = 0.0f;
   std::array<Biquad, 4> stages;
+  bool coefficientsValid = false; // the stages hold the coefficients of cutoff, q and type
 };
 
 } // namespace Synth
