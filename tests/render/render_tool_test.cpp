@@ -1,0 +1,340 @@
+// End-to-end tests: run zembrel-render on the built Zembrel.vst3 and look at
+// the files it writes.
+
+#include "midibuilder.h"
+#include "scratchdirectory.h"
+#include "tooltesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace Zembrel {
+namespace Render {
+namespace {
+
+using namespace Testing;
+
+const std::string tool = ZEMBREL_RENDER_TOOL;
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+class RenderTool : public ::testing::Test {
+protected:
+  ToolRun run(const std::vector<std::string>& arguments) { return runTool(tool, arguments, logs.path()); }
+
+  // Renders and insists on success.
+  Sound render(const std::string& name, std::vector<std::string> arguments)
+  {
+    arguments.insert(arguments.end(), {"-o", scratch.file(name), "--format", "float"});
+    const ToolRun result = run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    Sound sound = readSound(scratch.file(name));
+    EXPECT_TRUE(sound.read) << name;
+    return sound;
+  }
+
+  ScratchDirectory scratch;
+  ScratchDirectory logs;
+};
+
+TEST_F(RenderTool, TheDemoIsAnAudibleStereoFileOfTheRequestedFormat)
+{
+  struct Case {
+    std::vector<std::string> options;
+    int rate;
+    int subtype;
+  };
+  const Case cases[] = {
+      {{}, 44100, SF_FORMAT_PCM_24},
+      {{"--format", "pcm16", "--rate", "48000"}, 48000, SF_FORMAT_PCM_16},
+      {{"--format", "float", "--rate", "96000", "--block", "100"}, 96000, SF_FORMAT_FLOAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::string path = scratch.file("demo.wav");
+    std::vector<std::string> arguments = {"-o", path, "--max-tail", "2"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ToolRun result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // One summary line naming the file and its levels.
+    EXPECT_EQ(lineCount(result.out), 1u) << result.out;
+    EXPECT_EQ(result.out.rfind(path + ": ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("peak"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("RMS"), std::string::npos) << result.out;
+
+    const Sound sound = readSound(path);
+    ASSERT_TRUE(sound.read);
+    EXPECT_EQ(sound.info.channels, 2);
+    EXPECT_EQ(sound.info.samplerate, c.rate);
+    EXPECT_EQ(sound.info.format, SF_FORMAT_WAV | c.subtype);
+    // Ten seconds of music, then a release tail of at most two seconds.
+    EXPECT_GE(sound.info.frames, 10 * c.rate);
+    EXPECT_LE(sound.info.frames, 12 * c.rate);
+    EXPECT_GT(rms(sound.left, 0, sound.left.size()), 1e-3);
+    EXPECT_EQ(sound.left, sound.right);
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"demo.wav"}) << "no temporary file stays behind";
+  }
+}
+
+TEST_F(RenderTool, QuietLeavesOnlyTheFile)
+{
+  const ToolRun result = run({"-o", scratch.file("demo.wav"), "--quiet", "--max-tail", "0"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readSound(scratch.file("demo.wav")).info.frames, 441000);
+}
+
+TEST_F(RenderTool, MidiNotesSoundWhereTheTempoMapPutsThem)
+{
+  // Format 1, 96 ticks per quarter: 120 bpm for two quarters (one second),
+  // then 60 bpm. The notes track uses running status.
+  const Bytes conductor = TrackEvents().tempo(0, 500000).tempo(192, 1000000).endOfTrack().bytes();
+  const Bytes notes = TrackEvents()
+                          .raw(48, {0x90, 57, 100}) // 0.25 s
+                          .raw(24, {57, 0})
+                          .raw(72, {64, 100}) // tick 144: 0.75 s
+                          .raw(24, {64, 0})
+                          .raw(72, {69, 100}) // tick 240: 1.5 s
+                          .raw(24, {69, 0})
+                          .raw(72, {76, 100}) // tick 336: 2.5 s
+                          .raw(24, {76, 0})
+                          .endOfTrack()
+                          .bytes();
+  writeBytes(scratch.file("notes.mid"), midiFile(1, 96, {conductor, notes}));
+
+  const int block = 256;
+  const Sound sound = render("notes.wav", {scratch.file("notes.mid"), "--block", std::to_string(block)});
+  const double expectedSeconds[] = {0.25, 0.75, 1.5, 2.5};
+  const std::vector<size_t> found = onsets(sound.left, 1e-3f, sound.at(0.1));
+  ASSERT_EQ(found.size(), std::size(expectedSeconds));
+  for (size_t i = 0; i < found.size(); ++i) {
+    const double expected = expectedSeconds[i] * sound.info.samplerate;
+    EXPECT_LT(std::fabs(double(found[i]) - expected), block) << "note " << i << " at sample " << found[i];
+  }
+  // The last note ends at 2.75 s; the file ends with its release.
+  EXPECT_GT(sound.seconds(), 2.75);
+  EXPECT_LT(sound.seconds(), 3.75);
+}
+
+TEST_F(RenderTool, ControllersReachThePlugInThroughItsMidiMapping)
+{
+  // One held note; the controller goes from 40 to 5 after two seconds.
+  // Volume (7) and expression (11) drive the gain; modulation (1) is not
+  // mapped and changes nothing.
+  struct Case {
+    uint8_t controller;
+    bool changesLevel;
+  };
+  for (const Case& c : {Case{7, true}, Case{11, true}, Case{1, false}}) {
+    SCOPED_TRACE(int(c.controller));
+    const Bytes track = TrackEvents()
+                            .controlChange(0, 0, c.controller, 40)
+                            .noteOn(0, 0, 57, 100)
+                            .controlChange(1920, 0, c.controller, 5)
+                            .noteOff(1920, 0, 57)
+                            .endOfTrack()
+                            .bytes();
+    writeBytes(scratch.file("cc.mid"), midiFile(0, 480, {track}));
+    // Full sustain, so that the envelope alone keeps the level steady.
+    const Sound sound = render("cc.wav", {scratch.file("cc.mid"), "--set-normalized", "24=1"});
+    const double before = rms(sound.left, sound.at(1.3), sound.at(1.9));
+    const double after = rms(sound.left, sound.at(2.3), sound.at(2.9));
+    ASSERT_GT(before, 1e-4);
+    if (c.changesLevel)
+      EXPECT_LT(after, 0.5 * before);
+    else
+      EXPECT_NEAR(after / before, 1.0, 0.1);
+  }
+}
+
+TEST_F(RenderTool, ALowCutoffSoundsDarker)
+{
+  const Sound open = render("open.wav", {});
+  const Sound dark = render("dark.wav", {"--set", "Cutoff=500"});
+  const double openShare = energyShareAbove(open.left, open.info.samplerate, 2000.0);
+  const double darkShare = energyShareAbove(dark.left, dark.info.samplerate, 2000.0);
+  EXPECT_GT(openShare, 0.01);
+  EXPECT_LT(darkShare, 0.25 * openShare);
+}
+
+TEST_F(RenderTool, ASavedPresetRendersTheSameSoundBitForBit)
+{
+  const std::string preset = scratch.file("bright.vstpreset");
+  const Sound original = render("original.wav", {"--set", "Cutoff=800", "--set", "Osc2Semi=7",
+                                                 "--set", "GainAttack=0.05", "--set-normalized", "32=0.25",
+                                                 "--save-preset", preset});
+  const Sound restored = render("restored.wav", {"--preset", preset});
+  const Sound plain = render("plain.wav", {});
+
+  ASSERT_GT(original.left.size(), 0u);
+  EXPECT_EQ(original.left, restored.left);
+  EXPECT_EQ(original.right, restored.right);
+  EXPECT_NE(original.left, plain.left) << "the settings must change the sound for this to show anything";
+  EXPECT_EQ(fileContents(preset).rfind("VST3", 0), 0u);
+}
+
+TEST_F(RenderTool, SavingAPresetAloneWritesNoSound)
+{
+  const ToolRun result = run({"--set", "Cutoff=800", "--save-preset", scratch.file("p.vstpreset")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"p.vstpreset"});
+}
+
+TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
+{
+  const ToolRun result = run({"--list-params"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "| ID | Title | Default | At 0 | At 1 |");
+  std::getline(lines, line);
+  std::set<int> ids;
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) {
+    rows.push_back(line);
+    ids.insert(std::stoi(line.substr(2)));
+  }
+  EXPECT_EQ(rows.size(), 54u);
+  EXPECT_EQ(ids.size(), 54u);
+  EXPECT_EQ(*ids.begin(), 0);
+  EXPECT_EQ(*ids.rbegin(), 53);
+  EXPECT_EQ(rows.front(), "| 0 | Bypass | Off | Off | On |");
+  EXPECT_NE(result.out.find("| 27 | Cutoff | "), std::string::npos);
+  EXPECT_NE(result.out.find("| 49 | ModNoise | "), std::string::npos);
+}
+
+// Each bad input: the files it needs, the arguments, what the one-line
+// error must say and the exit code. Nothing may be written.
+struct BadInput {
+  const char* name;
+  std::function<std::vector<std::string>(const ScratchDirectory&)> prepare;
+  const char* message;
+  int exitCode;
+};
+
+std::vector<std::string> withOutput(const ScratchDirectory& scratch, std::vector<std::string> arguments)
+{
+  arguments.insert(arguments.end(), {"-o", scratch.file("out.wav")});
+  return arguments;
+}
+
+std::vector<std::string> midiInput(const ScratchDirectory& scratch, const Bytes& bytes)
+{
+  writeBytes(scratch.file("song.mid"), bytes);
+  return withOutput(scratch, {scratch.file("song.mid")});
+}
+
+std::vector<std::string> bundleInput(const ScratchDirectory& scratch, const std::string& name, const std::string& library)
+{
+  const std::string bundle = scratch.file(name + ".vst3");
+  const std::string directory = bundle + "/Contents/x86_64-linux";
+  std::filesystem::create_directories(directory);
+  if (!library.empty()) std::filesystem::copy_file(library, directory + "/" + name + ".so");
+  else writeBytes(directory + "/" + name + ".so", Bytes(64, 0x42));
+  return withOutput(scratch, {"--plugin", bundle});
+}
+
+// A real preset of the plug-in with its class id replaced.
+std::vector<std::string> foreignPreset(const ScratchDirectory& scratch)
+{
+  const std::string path = scratch.file("foreign.vstpreset");
+  runTool(tool, {"--save-preset", path}, scratch.path());
+  std::string bytes = fileContents(path);
+  if (bytes.size() > 40) bytes.replace(8, 32, "0123456789ABCDEF0123456789ABCDEF");
+  std::ofstream(path, std::ios::binary) << bytes;
+  return withOutput(scratch, {"--preset", path});
+}
+
+std::vector<BadInput> badInputs()
+{
+  const Bytes goodTrack = TrackEvents().noteOn(0, 0, 60, 90).noteOff(480, 0, 60).endOfTrack().bytes();
+  Bytes truncated = midiFile(0, 480, {goodTrack});
+  truncated.resize(truncated.size() - 4);
+  return {
+      {"missing MIDI file", [](const ScratchDirectory& s) { return withOutput(s, {s.file("none.mid")}); },
+       "cannot read MIDI file", 1},
+      {"MIDI file that is a directory", [](const ScratchDirectory& s) { return withOutput(s, {s.path()}); },
+       "not a regular file", 1},
+      {"bad header", [=](const ScratchDirectory& s) { return midiInput(s, header(0, 1, 0)); }, "bad MIDI header", 1},
+      {"truncated track", [=](const ScratchDirectory& s) { return midiInput(s, truncated); }, "track 1 is truncated", 1},
+      {"bad variable-length number",
+       [=](const ScratchDirectory& s) {
+         return midiInput(s, midiFile(0, 480, {TrackEvents().raw(0, {0x90, 60, 90, 0xff, 0xff, 0xff, 0xff, 0x7f}).bytes()}));
+       },
+       "bad variable-length number", 1},
+      {"bad meta event length",
+       [=](const ScratchDirectory& s) {
+         return midiInput(s, midiFile(0, 480, {TrackEvents().raw(0, {0xff, 0x51, 0x02, 0x07, 0xa1}).endOfTrack().bytes()}));
+       },
+       "meta event 0x51 (tempo) has length 2; it must be 3", 1},
+      {"output over the MIDI file",
+       [=](const ScratchDirectory& s) {
+         writeBytes(s.file("song.mid"), midiFile(0, 480, {goodTrack}));
+         return std::vector<std::string>{s.file("song.mid"), "-o", s.file("song.mid")};
+       },
+       "is the MIDI file itself", 2},
+      {"unknown title", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutof=500"}); },
+       "unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
+      {"unreadable value", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=bright"}); },
+       "Cutoff: the plug-in cannot read 'bright' as a value", 2},
+      {"unknown id", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "54=0.5"}); },
+       "the plug-in has no parameter with id 54", 2},
+      {"missing bundle", [](const ScratchDirectory& s) { return withOutput(s, {"--plugin", s.file("Nothing.vst3")}); },
+       "cannot load the plug-in", 1},
+      {"bundle that does not load", [](const ScratchDirectory& s) { return bundleInput(s, "Broken", ""); },
+       "cannot load the plug-in", 1},
+      {"bundle without an instrument",
+       [](const ScratchDirectory& s) { return bundleInput(s, "EffectOnly", ZEMBREL_EFFECT_ONLY_MODULE); },
+       "has no instrument class", 1},
+      {"preset for another plug-in", foreignPreset, "preset is for another plug-in", 1},
+      {"file that is no preset",
+       [](const ScratchDirectory& s) {
+         writeBytes(s.file("junk.vstpreset"), Bytes(100, 0x20));
+         return withOutput(s, {"--preset", s.file("junk.vstpreset")});
+       },
+       "is not a VST 3 preset file", 1},
+      {"missing preset", [](const ScratchDirectory& s) { return withOutput(s, {"--preset", s.file("none.vstpreset")}); },
+       "cannot read preset", 1},
+      {"output directory missing",
+       [](const ScratchDirectory& s) { return std::vector<std::string>{"-o", s.file("none/out.wav")}; },
+       "cannot create a file in", 1},
+  };
+}
+
+TEST_F(RenderTool, EachBadInputGetsItsErrorAndLeavesNoOutput)
+{
+  for (const BadInput& bad : badInputs()) {
+    SCOPED_TRACE(bad.name);
+    ScratchDirectory place;
+    const std::vector<std::string> arguments = bad.prepare(place);
+    std::vector<std::string> before = place.entries();
+    const ToolRun result = run(arguments);
+    EXPECT_EQ(result.exitCode, bad.exitCode) << result.err;
+    EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("zembrel-render: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(bad.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::vector<std::string> after = place.entries();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "the render left something behind";
+  }
+}
+
+} // namespace
+} // namespace Render
+} // namespace Zembrel

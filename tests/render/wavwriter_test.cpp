@@ -1,0 +1,171 @@
+#include "scratchdirectory.h"
+#include "options.h"
+#include "wavwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace Zembrel {
+namespace Render {
+namespace {
+
+using Testing::fileExists;
+using Testing::ScratchDirectory;
+
+struct ReadBack {
+  SF_INFO info {};
+  std::vector<float> interleaved;
+};
+
+ReadBack readWav(const std::string& path)
+{
+  ReadBack result;
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &result.info);
+  if (!file) return result;
+  result.interleaved.resize(size_t(result.info.frames * result.info.channels));
+  sf_readf_float(file, result.interleaved.data(), result.info.frames);
+  sf_close(file);
+  return result;
+}
+
+TEST(WavWriter, WritesStereoInEachFormat)
+{
+  struct Case {
+    SampleFormat format;
+    int subtype;
+    float tolerance;
+  };
+  const Case cases[] = {{SampleFormat::pcm16, SF_FORMAT_PCM_16, 1.0f / 32768},
+                        {SampleFormat::pcm24, SF_FORMAT_PCM_24, 1.0f / 8388608},
+                        {SampleFormat::float32, SF_FORMAT_FLOAT, 0.0f}};
+  const std::vector<float> left = {0.0f, 0.25f, -0.5f, 0.75f};
+  const std::vector<float> right = {0.1f, -0.1f, 0.2f, -0.2f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(formatName(c.format));
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("out.wav");
+    {
+      WavWriter writer(path, 48000, c.format);
+      writer.write(left.data(), right.data(), 2);
+      writer.write(left.data() + 2, right.data() + 2, 2);
+      writer.commit();
+    }
+    const ReadBack back = readWav(path);
+    EXPECT_EQ(back.info.channels, 2);
+    EXPECT_EQ(back.info.samplerate, 48000);
+    EXPECT_EQ(back.info.format, SF_FORMAT_WAV | c.subtype);
+    ASSERT_EQ(back.info.frames, 4);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(back.interleaved[2 * i], left[i], c.tolerance) << i;
+      EXPECT_NEAR(back.interleaved[2 * i + 1], right[i], c.tolerance) << i;
+    }
+  }
+}
+
+TEST(WavWriter, IntegerFormatsClipInsteadOfWrappingAround)
+{
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("loud.wav");
+  const std::vector<float> left = {1.5f, -3.0f};
+  {
+    WavWriter writer(path, 44100, SampleFormat::pcm16);
+    writer.write(left.data(), left.data(), 2);
+    writer.commit();
+  }
+  const ReadBack back = readWav(path);
+  ASSERT_EQ(back.interleaved.size(), 4u);
+  EXPECT_GT(back.interleaved[0], 0.999f);
+  EXPECT_LT(back.interleaved[2], -0.999f);
+}
+
+TEST(WavWriter, TheFileAppearsOnlyWhenCommitted)
+{
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("song.wav");
+  const std::vector<float> samples(64, 0.5f);
+  {
+    WavWriter writer(path, 44100, SampleFormat::pcm24);
+    writer.write(samples.data(), samples.data(), samples.size());
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(fileExists(writer.temporaryPath()));
+    EXPECT_EQ(writer.temporaryPath().rfind(scratch.path() + "/.", 0), 0u) << "hidden, in the same directory";
+  }
+  EXPECT_FALSE(fileExists(path));
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST(WavWriter, ReplacesAnOlderFileOnlyAtCommit)
+{
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("take.wav");
+  const std::vector<float> samples(10, 0.25f);
+  {
+    WavWriter first(path, 44100, SampleFormat::float32);
+    first.write(samples.data(), samples.data(), 10);
+    first.commit();
+  }
+  {
+    WavWriter second(path, 44100, SampleFormat::float32);
+    second.write(samples.data(), samples.data(), 3);
+    EXPECT_EQ(readWav(path).info.frames, 10) << "the old file stays until commit";
+  }
+  EXPECT_EQ(readWav(path).info.frames, 10) << "an abandoned render leaves the old file alone";
+}
+
+TEST(WavWriter, FinishedFilesHaveOrdinaryPermissions)
+{
+  ScratchDirectory scratch;
+  const mode_t previous = ::umask(022);
+  const std::string path = scratch.file("shared.wav");
+  {
+    WavWriter writer(path, 44100, SampleFormat::pcm16);
+    writer.commit();
+  }
+  ::umask(previous);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(WavWriter, UnwritablePlacesAreReportedByName)
+{
+  ScratchDirectory scratch;
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {scratch.file("missing/out.wav"), "cannot create a file in " + scratch.file("missing") + ": No such file or directory"},
+      {scratch.path(), "cannot write " + scratch.path() + ": it is a directory"},
+  };
+  for (const Case& c : cases) {
+    try {
+      WavWriter writer(c.path, 44100, SampleFormat::pcm16);
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST(WriteFileAtomically, WritesTheBytesUnderTheName)
+{
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("preset.bin");
+  const char bytes[] = "VST3 preset bytes";
+  writeFileAtomically(path, bytes, sizeof bytes);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  char back[sizeof bytes] = {};
+  EXPECT_EQ(std::fread(back, 1, sizeof back, file), sizeof bytes);
+  std::fclose(file);
+  EXPECT_STREQ(back, bytes);
+  EXPECT_EQ(scratch.entries().size(), 1u);
+}
+
+} // namespace
+} // namespace Render
+} // namespace Zembrel

@@ -1,0 +1,232 @@
+// zembrel-render: plays a MIDI file (or the demo phrase) through the
+// Zembrel plug-in, loaded from its bundle as a DAW loads it, into a WAV file.
+
+#include "bundlepath.h"
+#include "demophrase.h"
+#include "hosterror.h"
+#include "levelmeter.h"
+#include "midifile.h"
+#include "options.h"
+#include "performance.h"
+#include "plugininstance.h"
+#include "presetio.h"
+#include "progressbar.h"
+#include "renderer.h"
+#include "settings.h"
+#include "tailgate.h"
+#include "timeline.h"
+#include "wavwriter.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef ZEMBREL_DEFAULT_BUNDLE
+#define ZEMBREL_DEFAULT_BUNDLE ""
+#endif
+#ifndef ZEMBREL_VERSION
+#define ZEMBREL_VERSION "unknown"
+#endif
+
+using namespace Zembrel::Render;
+
+namespace {
+
+constexpr const char* programName = "zembrel-render";
+
+// How long the tail must stay below the silence threshold before the
+// render ends; long enough that a slow waveform crossing zero is not taken
+// for the end of the sound.
+constexpr double quietSeconds = 0.1;
+
+// WAV keeps its sizes in 32 bits.
+constexpr double wavSizeLimit = 4294967295.0 - 1024.0;
+
+volatile std::sig_atomic_t interruption = 0;
+
+extern "C" void onInterrupt(int) { interruption = 1; }
+
+void installInterruptHandlers()
+{
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void warn(const std::string& message) { std::fprintf(stderr, "%s: warning: %s\n", programName, message.c_str()); }
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+  struct stat first {};
+  struct stat second {};
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void refuseOverwritingInputs(const RenderOptions& options)
+{
+  if (sameFile(options.output, options.midiFile))
+    throw UsageError("the output file " + options.output + " is the MIDI file itself");
+  if (sameFile(options.output, options.presetIn))
+    throw UsageError("the output file " + options.output + " is the preset being loaded");
+  if (sameFile(options.presetOut, options.midiFile))
+    throw UsageError("--save-preset " + options.presetOut + " would overwrite the MIDI file");
+  if (!options.output.empty() && options.output == options.presetOut)
+    throw UsageError("-o and --save-preset name the same file");
+}
+
+std::string resolveBundle(const RenderOptions& options)
+{
+  if (!options.plugin.empty()) return options.plugin;
+  const char* home = std::getenv("HOME");
+  const std::vector<std::string> candidates = defaultBundleCandidates(ZEMBREL_DEFAULT_BUNDLE, home ? home : "");
+  const std::string found = firstExistingBundle(candidates);
+  if (!found.empty()) return found;
+  std::string looked;
+  for (const std::string& candidate : candidates) looked += (looked.empty() ? "" : " and ") + candidate;
+  throw HostError("no Zembrel.vst3 found (looked for " + looked + "); give --plugin PATH");
+}
+
+std::string bundleForHelp()
+{
+  const char* home = std::getenv("HOME");
+  const std::string found = firstExistingBundle(defaultBundleCandidates(ZEMBREL_DEFAULT_BUNDLE, home ? home : ""));
+  if (!found.empty()) return found;
+  return std::string(ZEMBREL_DEFAULT_BUNDLE).empty() ? "~/.vst3/Zembrel.vst3" : ZEMBREL_DEFAULT_BUNDLE;
+}
+
+int bytesPerSample(SampleFormat format)
+{
+  switch (format) {
+    case SampleFormat::pcm16: return 2;
+    case SampleFormat::pcm24: return 3;
+    case SampleFormat::float32: return 4;
+  }
+  return 4;
+}
+
+std::string decibelsText(double level)
+{
+  const double db = decibelsFullScale(level);
+  if (!std::isfinite(db)) return "-inf dBFS";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dBFS", db);
+  return text;
+}
+
+void printSummary(const RenderOptions& options, const LevelMeter& meter, double wallSeconds)
+{
+  const double seconds = double(meter.frames()) / options.sampleRate;
+  const double speed = wallSeconds > 0.0 ? seconds / wallSeconds : 0.0;
+  std::printf("%s: %.2f s, %d Hz %s, peak %s, RMS %s, rendered %.*fx faster than real time\n",
+              options.output.c_str(), seconds, options.sampleRate, formatName(options.format),
+              decibelsText(meter.peak()).c_str(), decibelsText(meter.rms()).c_str(), speed < 10.0 ? 1 : 0, speed);
+}
+
+void render(const RenderOptions& options, const Score& score, Renderer& renderer)
+{
+  const Performance performance = schedulePerformance(score, options.sampleRate);
+  if (performance.noteCount == 0) warn("the MIDI file has no notes; the render is silent");
+
+  const double longest = double(performance.endSample) + options.maxTailSeconds * options.sampleRate;
+  if (longest * 2 * bytesPerSample(options.format) > wavSizeLimit)
+    throw OutputError("the render could last " + std::to_string(int(longest / options.sampleRate))
+                      + " s, more than a WAV file can hold in this format");
+
+  const Timeline timeline(score);
+  WavWriter writer(options.output, options.sampleRate, options.format);
+  LevelMeter meter;
+  TailGate gate(performance.endSample, int64_t(std::llround(options.maxTailSeconds * options.sampleRate)),
+                int64_t(std::llround(quietSeconds * options.sampleRate)), silenceThreshold,
+                [&](const float* left, const float* right, size_t frames) {
+                  meter.add(left, right, frames);
+                  writer.write(left, right, frames);
+                });
+  ProgressBar bar(stderr, double(performance.endSample) / options.sampleRate, !options.quiet && ::isatty(2));
+
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    renderer.play(performance, timeline, gate, [&](double seconds) { bar.update(seconds); }, interruption);
+  } catch (...) {
+    bar.finish();
+    throw;
+  }
+  bar.finish();
+  gate.close();
+  writer.commit();
+  const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  if (renderer.nonFiniteSamples() > 0)
+    warn("the plug-in produced " + std::to_string(renderer.nonFiniteSamples())
+         + " samples that were not numbers; they were written as silence");
+  if (meter.overloads() > 0 && options.format != SampleFormat::float32)
+    warn(std::to_string(meter.overloads())
+         + " samples were above full scale and were clipped; lower the Gain or use --format float");
+  if (meter.overloads() > 0 && options.format == SampleFormat::float32)
+    warn("the render peaks at " + decibelsText(meter.peak()) + ", above full scale; players will clip it");
+  if (!options.quiet) printSummary(options, meter, wallSeconds);
+}
+
+int run(const std::vector<std::string>& arguments)
+{
+  const RenderOptions options = parseCommandLine(arguments);
+  if (options.help) {
+    std::fputs(usageText(bundleForHelp()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", programName, ZEMBREL_VERSION);
+    return 0;
+  }
+  refuseOverwritingInputs(options);
+
+  // The cheap checks of the inputs come before the plug-in is loaded.
+  const Score score = options.midiFile.empty() ? demoPhrase() : readMidiFile(options.midiFile);
+
+  PluginInstance instance(resolveBundle(options));
+  if (options.listParameters) {
+    std::fputs(parameterTable(instance).c_str(), stdout);
+    return 0;
+  }
+  if (!options.presetIn.empty()) loadPreset(instance, options.presetIn);
+  std::vector<std::string> warnings;
+  const std::vector<ResolvedSetting> settings = resolveSettings(instance, options.settings, warnings);
+  for (const std::string& warning : warnings) warn(warning);
+
+  Renderer renderer(instance, options.sampleRate, options.blockSize);
+  for (const ResolvedSetting& setting : settings) renderer.changeParameter(setting.id, setting.normalized);
+  renderer.flush();
+  if (!options.presetOut.empty()) savePreset(instance, options.presetOut);
+  if (options.output.empty()) return 0;
+
+  render(options, score, renderer);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  installInterruptHandlers();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  try {
+    return run(arguments);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    return 2;
+  } catch (const Interrupted&) {
+    std::fprintf(stderr, "\n%s: interrupted; no file was written\n", programName);
+    return 130;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    return 1;
+  }
+}

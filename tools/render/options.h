@@ -1,0 +1,53 @@
+#pragma once
+
+#include "wavwriter.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Zembrel {
+namespace Render {
+
+// A command line that cannot be followed; the message is one line.
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// One --set or --set-normalized, kept in command-line order.
+struct ParameterSetting {
+  bool byTitle = true;
+  std::string title; // byTitle: as the user wrote it
+  std::string text;  // byTitle: the value in the plug-in's display units
+  int id = -1;       // otherwise: the parameter id
+  double normalized = 0.0;
+};
+
+struct RenderOptions {
+  std::string midiFile; // empty: the demo phrase
+  std::string output;   // empty: no render
+  std::string plugin;   // empty: the default bundle
+  SampleFormat format = SampleFormat::pcm24;
+  int sampleRate = 44100;
+  int blockSize = 512;
+  double maxTailSeconds = 30.0;
+  std::vector<ParameterSetting> settings;
+  std::string presetIn;
+  std::string presetOut;
+  bool listParameters = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+RenderOptions parseCommandLine(const std::vector<std::string>& arguments);
+
+// The text that --help prints; defaultPlugin is shown as the default bundle.
+std::string usageText(const std::string& defaultPlugin);
+
+const char* formatName(SampleFormat format);
+
+} // namespace Render
+} // namespace Zembrel

@@ -1,0 +1,239 @@
+#include "renderer.h"
+
+#include "hosterror.h"
+#include "plugininstance.h"
+#include "tailgate.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Zembrel {
+namespace Render {
+
+namespace {
+
+// The plug-in glides every parameter to its value over its first 40 ms of
+// processing, starting from full scale, as it would in a DAW that has just
+// loaded it. Processing this long with the transport stopped before the
+// music starts lets those glides finish unheard.
+constexpr double preRollSeconds = 0.05;
+
+// The largest number of note events that fall into one block.
+int32 busiestBlock(const Performance& performance, int32 blockSize)
+{
+  int32 busiest = 0;
+  int32 inBlock = 0;
+  int64_t block = -1;
+  for (const HostEvent& event : performance.events) {
+    if (event.kind == HostEvent::Kind::controller) continue;
+    const int64_t thisBlock = event.sample / blockSize;
+    inBlock = thisBlock == block ? inBlock + 1 : 1;
+    block = thisBlock;
+    busiest = std::max(busiest, inBlock);
+  }
+  return busiest;
+}
+
+Event noteEvent(const HostEvent& hostEvent, int32 sampleOffset)
+{
+  Event event {};
+  event.busIndex = 0;
+  event.sampleOffset = sampleOffset;
+  event.flags = Event::kIsLive;
+  if (hostEvent.kind == HostEvent::Kind::noteOn) {
+    event.type = Event::kNoteOnEvent;
+    event.noteOn.channel = hostEvent.channel;
+    event.noteOn.pitch = hostEvent.pitch;
+    event.noteOn.tuning = 0.0f;
+    event.noteOn.velocity = hostEvent.velocity;
+    event.noteOn.length = 0;
+    event.noteOn.noteId = hostEvent.noteId;
+  } else {
+    event.type = Event::kNoteOffEvent;
+    event.noteOff.channel = hostEvent.channel;
+    event.noteOff.pitch = hostEvent.pitch;
+    event.noteOff.velocity = hostEvent.velocity;
+    event.noteOff.noteId = hostEvent.noteId;
+    event.noteOff.tuning = 0.0f;
+  }
+  return event;
+}
+
+} // namespace
+
+Renderer::Renderer(PluginInstance& instance, int rate, int block)
+    : instance(instance), sampleRate(rate), blockSize(block)
+{
+  IComponent& component = instance.component();
+  IAudioProcessor& processor = instance.processor();
+
+  if (component.getBusCount(kAudio, kOutput) < 1) throw HostError("the plug-in has no audio output");
+  if (component.getBusCount(kEvent, kInput) < 1) throw HostError("the plug-in takes no note input");
+  if (processor.canProcessSampleSize(kSample32) != kResultTrue)
+    throw HostError("the plug-in cannot process 32-bit samples");
+
+  // Ask for stereo as a DAW does; the plug-in may keep its own layout,
+  // which is then what gets rendered.
+  SpeakerArrangement stereo = SpeakerArr::kStereo;
+  processor.setBusArrangements(nullptr, 0, &stereo, 1);
+
+  ProcessSetup setup {};
+  setup.processMode = kOffline;
+  setup.symbolicSampleSize = kSample32;
+  setup.maxSamplesPerBlock = blockSize;
+  setup.sampleRate = sampleRate;
+  if (processor.setupProcessing(setup) != kResultOk)
+    throw HostError("the plug-in refused to process at " + std::to_string(rate) + " Hz in blocks of "
+                    + std::to_string(block));
+
+  component.activateBus(kAudio, kOutput, 0, true);
+  component.activateBus(kEvent, kInput, 0, true);
+  if (component.setActive(true) != kResultOk) throw HostError("the plug-in failed to activate");
+  active = true;
+  const tresult started = processor.setProcessing(true);
+  if (started != kResultOk && started != kNotImplemented) throw HostError("the plug-in failed to start processing");
+  processing = true;
+
+  data.prepare(component, blockSize, kSample32);
+  if (data.numOutputs < 1 || data.outputs[0].numChannels < 1)
+    throw HostError("the plug-in's audio output has no channels");
+
+  events = owned(new EventList(64));
+  changes = owned(new ParameterChanges(int32(instance.parameters().size()) + 1));
+  outputChanges = owned(new ParameterChanges(int32(instance.parameters().size()) + 1));
+  outputEvents = owned(new EventList(64));
+
+  data.processMode = kOffline;
+  data.inputEvents = events;
+  data.outputEvents = outputEvents;
+  data.inputParameterChanges = changes;
+  data.outputParameterChanges = outputChanges;
+  context.sampleRate = sampleRate;
+}
+
+Renderer::~Renderer()
+{
+  if (processing) instance.processor().setProcessing(false);
+  if (active) instance.component().setActive(false);
+  data.unprepare();
+}
+
+void Renderer::changeParameter(ParamID id, double normalized, int32 sampleOffset)
+{
+  instance.controller().setParamNormalized(id, normalized);
+  int32 queueIndex = 0;
+  IParamValueQueue* queue = changes->addParameterData(id, queueIndex);
+  int32 pointIndex = 0;
+  if (queue) queue->addPoint(sampleOffset, normalized, pointIndex);
+}
+
+void Renderer::flush()
+{
+  for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+  data.numSamples = 0;
+  data.processContext = nullptr;
+  events->clear();
+  instance.processor().process(data);
+  changes->clearQueue();
+  outputChanges->clearQueue();
+  outputEvents->clear();
+}
+
+void Renderer::queueBlockEvents(const Performance& performance, size_t& next, int64_t blockStart, int32 frames)
+{
+  events->clear();
+  for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+  const int64_t blockEnd = blockStart + frames;
+  for (; next < performance.events.size() && performance.events[next].sample < blockEnd; ++next) {
+    const HostEvent& event = performance.events[next];
+    const int32 offset = int32(std::max<int64_t>(0, event.sample - blockStart));
+    if (event.kind != HostEvent::Kind::controller) {
+      Event note = noteEvent(event, offset);
+      events->addEvent(note);
+      continue;
+    }
+    ParamID target = 0;
+    if (instance.midiControllerTarget(event.channel, event.controller, target))
+      changeParameter(target, event.value, offset);
+  }
+}
+
+void Renderer::fillContext(const Timeline& timeline, int64_t blockStart, bool playing)
+{
+  const double seconds = double(blockStart) / sampleRate;
+  const TimeSignature signature = timeline.timeSignatureAt(seconds);
+  context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid | ProcessContext::kProjectTimeMusicValid
+                  | ProcessContext::kContTimeValid | (playing ? uint32(ProcessContext::kPlaying) : 0u);
+  context.projectTimeSamples = blockStart;
+  context.continousTimeSamples = continuousTime;
+  context.projectTimeMusic = timeline.quartersAt(seconds);
+  context.tempo = timeline.tempoAt(seconds);
+  context.timeSigNumerator = signature.numerator;
+  context.timeSigDenominator = signature.denominator;
+}
+
+void Renderer::processBlock(int32 frames)
+{
+  AudioBusBuffers& output = data.outputs[0];
+  // The processor may leave a block untouched (when bypassed, for one);
+  // what it does not write must be silence, not the last block again.
+  for (int32 channel = 0; channel < output.numChannels; ++channel)
+    std::memset(output.channelBuffers32[channel], 0, sizeof(float) * size_t(frames));
+  output.silenceFlags = 0;
+  data.numSamples = frames;
+  data.processContext = &context;
+  instance.processor().process(data);
+  changes->clearQueue();
+  outputChanges->clearQueue();
+  outputEvents->clear();
+  continuousTime += frames;
+}
+
+void Renderer::play(const Performance& performance, const Timeline& timeline, TailGate& gate,
+                    const Progress& progress, const volatile std::sig_atomic_t& interruption)
+{
+  const int32 busiest = busiestBlock(performance, blockSize);
+  if (busiest > 64) events->setMaxSize(busiest);
+
+  const int64_t preRollBlocks = int64_t(std::ceil(preRollSeconds * sampleRate / blockSize));
+  for (int64_t block = 0; block < preRollBlocks; ++block) {
+    events->clear();
+    for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+    fillContext(timeline, 0, false);
+    processBlock(blockSize);
+  }
+
+  size_t next = 0;
+  int64_t blockStart = 0;
+  while (!gate.done()) {
+    if (interruption) throw Interrupted();
+    queueBlockEvents(performance, next, blockStart, blockSize);
+    fillContext(timeline, blockStart, true);
+    processBlock(blockSize);
+
+    AudioBusBuffers& output = data.outputs[0];
+    float* left = output.channelBuffers32[0];
+    float* right = output.numChannels > 1 ? output.channelBuffers32[1] : left;
+    for (float* channel : {left, right}) {
+      for (int32 i = 0; i < blockSize; ++i) {
+        if (!std::isfinite(channel[i])) {
+          channel[i] = 0.0f;
+          ++nonFinite;
+        }
+      }
+      if (left == right) break;
+    }
+    gate.push(left, right, size_t(blockSize));
+    blockStart += blockSize;
+    progress(double(blockStart) / sampleRate);
+  }
+}
+
+} // namespace Render
+} // namespace Zembrel

@@ -1,0 +1,136 @@
+#include "settings.h"
+
+#include "parameterlookup.h"
+#include "plugininstance.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace Zembrel {
+namespace Render {
+
+namespace {
+
+// Stepped parameters with more steps than this are not searched by their
+// item texts.
+constexpr Steinberg::int32 maximumStepsToMatch = 128;
+
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Hosts also let a user pick a switch or stepped parameter by the text it
+// shows ("On", "Off"), which a plain number parser does not accept.
+bool matchDisplayedStep(const PluginInstance& instance, const ParameterDetails& details, const std::string& text,
+                        double& normalized)
+{
+  if (details.stepCount < 1 || details.stepCount > maximumStepsToMatch) return false;
+  for (Steinberg::int32 step = 0; step <= details.stepCount; ++step) {
+    const double value = double(step) / details.stepCount;
+    if (sameIgnoringCase(instance.valueText(details.id, value), text)) {
+      normalized = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && std::isfinite(value);
+}
+
+std::string joined(const std::vector<std::string>& items)
+{
+  std::string result;
+  for (const std::string& item : items) result += (result.empty() ? "" : ", ") + item;
+  return result;
+}
+
+ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSetting& setting,
+                               std::vector<std::string>& warnings)
+{
+  const std::vector<ParameterName> names = instance.parameterNames();
+  const int index = findParameter(names, setting.title);
+  if (index < 0) {
+    const std::vector<std::string> closest = closestTitles(names, setting.title);
+    if (closest.empty())
+      throw UsageError("unknown parameter title '" + setting.title + "' (see --list-params for the titles)");
+    throw UsageError("unknown parameter title '" + setting.title + "'; closest: " + joined(closest));
+  }
+  const ParameterDetails& details = instance.parameters()[size_t(index)];
+
+  double normalized = 0.0;
+  const bool parsed = instance.parseValue(details.id, setting.text, normalized)
+                      || matchDisplayedStep(instance, details, setting.text, normalized);
+  if (!parsed || !std::isfinite(normalized))
+    throw UsageError(details.title + ": the plug-in cannot read '" + setting.text + "' as a value (it shows values like '"
+                     + instance.valueText(details.id, details.defaultNormalized) + "')");
+  if (normalized < 0.0 || normalized > 1.0)
+    throw UsageError(details.title + ": '" + setting.text + "' is outside the range from '"
+                     + instance.valueText(details.id, 0.0) + "' to '" + instance.valueText(details.id, 1.0) + "'");
+
+  // A value the plug-in limited to its range comes back as an end of the
+  // range with a different plain value than the one asked for.
+  double asked = 0.0;
+  if ((normalized == 0.0 || normalized == 1.0) && parseNumber(setting.text, asked)) {
+    const double plain = instance.plainValue(details.id, normalized);
+    if (std::fabs(plain - asked) > 1e-4 * std::max(1.0, std::fabs(asked)))
+      warnings.push_back(details.title + "=" + setting.text + " is outside the parameter's range; using "
+                         + instance.valueText(details.id, normalized));
+  }
+  return {details.id, normalized};
+}
+
+std::string escapedCell(const std::string& text)
+{
+  std::string result;
+  for (char c : text) {
+    if (c == '|') result += '\\';
+    result += c;
+  }
+  return result;
+}
+
+} // namespace
+
+std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
+                                             const std::vector<ParameterSetting>& settings,
+                                             std::vector<std::string>& warnings)
+{
+  std::vector<ResolvedSetting> resolved;
+  for (const ParameterSetting& setting : settings) {
+    if (setting.byTitle) {
+      resolved.push_back(resolveByTitle(instance, setting, warnings));
+      continue;
+    }
+    if (setting.id < 0 || !instance.parameterById(Steinberg::Vst::ParamID(setting.id)))
+      throw UsageError("--set-normalized: the plug-in has no parameter with id " + std::to_string(setting.id)
+                       + " (see --list-params)");
+    resolved.push_back({Steinberg::Vst::ParamID(setting.id), setting.normalized});
+  }
+  return resolved;
+}
+
+std::string parameterTable(const PluginInstance& instance)
+{
+  std::string table = "| ID | Title | Default | At 0 | At 1 |\n|---:|---|---|---|---|\n";
+  for (const ParameterDetails& details : instance.parameters()) {
+    table += "| " + std::to_string(details.id) + " | " + escapedCell(details.title) + " | "
+             + escapedCell(instance.valueText(details.id, details.defaultNormalized)) + " | "
+             + escapedCell(instance.valueText(details.id, 0.0)) + " | "
+             + escapedCell(instance.valueText(details.id, 1.0)) + " |\n";
+  }
+  return table;
+}
+
+} // namespace Render
+} // namespace Zembrel
