@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <csignal>
 
 namespace Zembrel {
 namespace Render {
@@ -215,6 +216,40 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
   EXPECT_EQ(rows.front(), "| 0 | Bypass | Off | Off | On |");
   EXPECT_NE(result.out.find("| 27 | Cutoff | "), std::string::npos);
   EXPECT_NE(result.out.find("| 49 | ModNoise | "), std::string::npos);
+}
+
+TEST_F(RenderTool, AnInterruptedRenderLeavesNoFile)
+{
+  // Half an hour of one held note: far longer than it takes to interrupt.
+  writeBytes(scratch.file("long.mid"),
+             midiFile(0, 480, {TrackEvents().noteOn(0, 0, 57, 100).noteOff(1800 * 960, 0, 57).endOfTrack().bytes()}));
+  const std::string output = scratch.file("long.wav");
+  const std::vector<std::string> arguments = {tool, scratch.file("long.mid"), "-o", output, "--format", "pcm16"};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string errPath = logs.file("stderr.log");
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Interrupt once the render has begun, that is once its file exists.
+  bool started = false;
+  for (int attempt = 0; attempt < 6000 && !started; ++attempt) {
+    started = scratch.entries().size() > 1;
+    if (!started) ::usleep(10000);
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(started) << "the render never began";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_NE(fileContents(errPath).find("interrupted; no file was written"), std::string::npos) << fileContents(errPath);
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"long.mid"});
 }
 
 // Each bad input: the files it needs, the arguments, what the one-line
