@@ -70,6 +70,18 @@ Event noteEvent(const HostEvent& hostEvent, int32 sampleOffset)
 Renderer::Renderer(PluginInstance& instance, int rate, int block)
     : instance(instance), sampleRate(rate), blockSize(block)
 {
+  try {
+    start(rate, block);
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+Renderer::~Renderer() { stop(); }
+
+void Renderer::start(int rate, int block)
+{
   IComponent& component = instance.component();
   IAudioProcessor& processor = instance.processor();
 
@@ -117,10 +129,12 @@ Renderer::Renderer(PluginInstance& instance, int rate, int block)
   context.sampleRate = sampleRate;
 }
 
-Renderer::~Renderer()
+void Renderer::stop()
 {
   if (processing) instance.processor().setProcessing(false);
+  processing = false;
   if (active) instance.component().setActive(false);
+  active = false;
   data.unprepare();
 }
 

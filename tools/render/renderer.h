@@ -59,6 +59,8 @@ public:
   uint64_t nonFiniteSamples() const { return nonFinite; }
 
 private:
+  void start(int rate, int block);
+  void stop();
   void queueBlockEvents(const Performance& performance, size_t& next, int64_t blockStart, Steinberg::int32 frames);
   void fillContext(const Timeline& timeline, int64_t blockStart, bool playing);
   void processBlock(Steinberg::int32 frames);
