@@ -1,0 +1,35 @@
+#pragma once
+
+#include "vstgui/lib/controls/ccontrol.h"
+
+#include <string>
+
+namespace Steinberg {
+namespace Vst {
+
+// The credit view that the splash label shows over the editor: product name
+// and version, a copyright and contact line, two usage hints and a greeting
+// on white, inside an 8-pixel black border. A left click (any modifiers)
+// reports a value change to the listener, which is the splash label: that
+// closes the view.
+class CreditView : public VSTGUI::CControl
+{
+public:
+	CreditView (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
+	            VSTGUI::CBitmap* background);
+	CreditView (const CreditView&) = default;
+
+	void draw (VSTGUI::CDrawContext* context) override;
+	void dispatchEvent (VSTGUI::Event& event) override;
+	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
+
+	VSTGUI::CBaseObject* newCopy () const override { return new CreditView (*this); }
+
+private:
+	std::string fontName = "Arial";
+	double fontSize = 12;      // body text, points
+	double fontSizeTitle = 18; // title, points
+};
+
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,115 @@
+// Where every control of the editor goes. Creation order is the frame's
+// child order and so the drawing order: later views lie on top.
+
+#include "plugeditor.h"
+
+#include "parameter/parameterid.h"
+
+#include "vstgui/lib/controls/cbuttons.h"
+
+namespace Steinberg {
+namespace Vst {
+
+using namespace Synth;
+
+void PlugEditor::addControls ()
+{
+	// Three columns: oscillator 1 (and the FM group below both oscillators),
+	// oscillator 2, then modulation, gain and filter.
+	const double oscillatorWidth = 2 * knobWidth + 4 * margin;
+	const double column1 = 10;
+	const double column2 = column1 + oscillatorWidth + 10;
+	const double column3 = column2 + oscillatorWidth + 20;
+	const double sectionTop = 10;
+
+	addOscillatorSection ("Osc1", column1, sectionTop,
+	                      {osc1Gain, osc1Semi, osc1Cent, osc1Sync, osc1SyncType, osc1PTROrder,
+	                       osc1Phase, osc1PhaseLock});
+	addOscillatorSection ("Osc2", column2, sectionTop,
+	                      {osc2Gain, osc2Semi, osc2Cent, osc2Sync, osc2SyncType, osc2PTROrder,
+	                       osc2Phase, osc2PhaseLock});
+
+	// The bottom of an oscillator section's phase row.
+	const double oscillatorBottom = 2 * knobY + 4 * labelY + 2 * knobHeight - margin;
+	// One caption height below oscillator 2's "Lock" box.
+	addCheckBox (column2 + margin + knobX,
+	             (knobHeight - labelHeight) / 2 + oscillatorBottom + labelY - 10, "Invert",
+	             osc2Invert, VSTGUI::CCheckBox::kAutoSizeToFit);
+
+	// Frequency modulation between the oscillators, under both of them.
+	const double fmTop = oscillatorBottom + knobY;
+	const double fmKnobWidth = 1.5 * knobWidth;
+	addGroupLabel (column1, fmTop, 2 * oscillatorWidth + 10, "Modulation");
+	const double fmLeft = margin + 10;
+	addKnob (fmLeft, fmTop + labelY, fmKnobWidth, colorBlue, "Osc1->Sync1", fmOsc1ToSync1);
+	addKnob (fmLeft + fmKnobWidth + 10, fmTop + labelY, fmKnobWidth, colorBlue, "Osc1->Freq2",
+	         fmOsc1ToFreq2);
+	addKnob (fmLeft + 2 * fmKnobWidth + 20, fmTop + labelY, fmKnobWidth, colorBlue, "Osc2->Sync1",
+	         fmOsc2ToSync1);
+
+	struct RowKnob
+	{
+		const char* name;
+		int32_t id;
+	};
+	auto addRow = [&] (double top, std::initializer_list<RowKnob> knobs) {
+		double left = column3;
+		for (const auto& knob : knobs)
+		{
+			addKnob (left, top, knobWidth, colorBlue, knob.name, knob.id);
+			left += knobX;
+		}
+	};
+
+	// Modulation envelope and LFO with noise.
+	addGroupLabel (column3, sectionTop, 6 * knobX, "Modulation");
+	const double modEnvTop = labelY + 10;
+	addRow (modEnvTop, {{"Attack", modEnvAttack},
+	                    {"Curve", modEnvCurve},
+	                    {"To Freq1", modEnvToFreq1},
+	                    {"To Sync1", modEnvToSync1},
+	                    {"To Freq2", modEnvToFreq2},
+	                    {"To Sync2", modEnvToSync2}});
+	const double lfoTop = modEnvTop + knobY;
+	addRow (lfoTop, {{"LFO", lfoFrequency},
+	                 {"NoiseMix", modNoise},
+	                 {"To Freq1", lfoToFreq1},
+	                 {"To Sync1", lfoToSync1},
+	                 {"To Freq2", lfoToFreq2},
+	                 {"To Sync2", lfoToSync2}});
+
+	// Gain envelope.
+	const double gainCaptionTop = lfoTop + knobY + margin;
+	addGroupLabel (column3, gainCaptionTop, 6 * knobX, "Gain");
+	const double gainTop = gainCaptionTop + labelY;
+	addRow (gainTop, {{"Gain", gain},
+	                  {"A", gainAttack},
+	                  {"D", gainDecay},
+	                  {"S", gainSustain},
+	                  {"R", gainRelease},
+	                  {"Curve", gainEnvCurve}});
+
+	// Filter: its tone row with the two menus beside it, its envelope row and
+	// the key tracking row.
+	const double filterCaptionTop = gainTop + knobY + margin;
+	const double filterMenuLeft = column3 + 4 * knobX;
+	addGroupLabel (column3, filterCaptionTop, 4 * knobX - 10, "Filter");
+	addCheckBox (filterMenuLeft, filterCaptionTop, "Dirty Buffer", dirtyBuffer,
+	             VSTGUI::CCheckBox::kAutoSizeToFit);
+	const double toneTop = filterCaptionTop + labelY;
+	addRow (toneTop, {{"Cut", cutoff}, {"Res", resonance}, {"Feed", feedback}, {"Sat", saturation}});
+	addOptionMenu (filterMenuLeft, toneTop, 100, filterType, {"LP", "HP", "BP", "Notch", "Bypass"});
+	addOptionMenu (filterMenuLeft, toneTop + labelY, 100, filterShaper,
+	               {"HardClip", "Tanh", "ShaperA", "ShaperB"});
+	const double filterEnvTop = toneTop + knobY;
+	addRow (filterEnvTop, {{"A", filterEnvAttack},
+	                       {"D", filterEnvDecay},
+	                       {"S", filterEnvSustain},
+	                       {"R", filterEnvRelease},
+	                       {"To Cut", cutoffAmount},
+	                       {"To Res", resonanceAmount}});
+	addRow (filterEnvTop + knobY, {{"Key->Cut", keyToCutoff}, {"Key->Feed", keyToFeedback}});
+}
+
+} // namespace Vst
+} // namespace Steinberg

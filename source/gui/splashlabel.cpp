@@ -1,0 +1,75 @@
+#include "splashlabel.h"
+
+#include "innerframe.h"
+
+#include "vstgui/lib/cdrawcontext.h"
+#include "vstgui/lib/cfont.h"
+#include "vstgui/lib/cgraphicstransform.h"
+#include "vstgui/lib/events.h"
+
+namespace Steinberg {
+namespace Vst {
+
+using namespace VSTGUI;
+
+SplashLabel::SplashLabel (const CRect& size, IControlListener* listener, int32_t tag,
+                          CView* splashView)
+: CSplashScreen (size, listener, tag, splashView)
+{
+}
+
+void SplashLabel::draw (CDrawContext* context)
+{
+	const CRect bounds = getViewSize ();
+	const CRect local (0, 0, bounds.getWidth (), bounds.getHeight ());
+	CDrawContext::Transform toOrigin (*context,
+	                                  CGraphicsTransform ().translate (bounds.left, bounds.top));
+
+	context->setDrawMode (kAntiAliasing);
+	// No background: the window's white shows through.
+	auto font = makeOwned<CFontDesc> ("Arial", fontSize, kBoldFace);
+	context->setFont (font);
+	context->setFontColor (fontColor);
+	context->drawString (label.getPlatformString (), local, kCenterText, true);
+
+	const float width = isMouseEntered ? highlightFrameWidth : frameWidth;
+	strokeInnerFrame (*context, local, width, isMouseEntered ? highlightColor : frameColor);
+	setDirty (false);
+}
+
+void SplashLabel::dispatchEvent (Event& event)
+{
+	// CControl treats Ctrl + click as "reset to the default value" inside a
+	// beginEdit/endEdit for this label's tag, which would reach the host as an
+	// edit of a parameter that does not exist, and the label would not open.
+	// Modifiers do not matter here, so the click goes straight to the label.
+	if (event.type == EventType::MouseDown)
+	{
+		onMouseDownEvent (castMouseDownEvent (event));
+		return;
+	}
+	CSplashScreen::dispatchEvent (event);
+}
+
+void SplashLabel::onMouseCancelEvent (MouseCancelEvent& event)
+{
+	isMouseEntered = false;
+	CSplashScreen::onMouseCancelEvent (event);
+}
+
+void SplashLabel::onMouseEnterEvent (MouseEnterEvent& event)
+{
+	isMouseEntered = true;
+	invalid ();
+	event.consumed = true;
+}
+
+void SplashLabel::onMouseExitEvent (MouseExitEvent& event)
+{
+	isMouseEntered = false;
+	invalid ();
+	event.consumed = true;
+}
+
+} // namespace Vst
+} // namespace Steinberg

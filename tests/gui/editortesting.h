@@ -1,0 +1,77 @@
+#pragma once
+
+// Test fixture for the editor compiled into the test binary: a controller
+// with the plug-in's 54 parameters, a host window on the test's X server, a
+// plug frame with a run loop, and helpers that send mouse events through the
+// editor's real frame.
+
+#include "support/componenthandler.h"
+#include "support/image.h"
+#include "support/testplugframe.h"
+#include "support/testwindow.h"
+
+#include "gui/plugeditor.h"
+
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include "vstgui/lib/events.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace ZembrelTest {
+
+using VSTGUI::CPoint;
+using VSTGUI::CRect;
+
+// An edit controller with the parameters of the plug-in (ids, step counts and
+// defaults), whose createView("editor") makes the editor.
+class TestController : public EditController
+{
+public:
+	tresult PLUGIN_API initialize (FUnknown* context) override;
+	IPlugView* PLUGIN_API createView (FIDString name) override;
+};
+
+VSTGUI::MouseEventButtonState buttons (VSTGUI::MouseButton button);
+VSTGUI::MouseEventButtonState buttons (std::initializer_list<VSTGUI::MouseButton> pressed);
+
+// Renders a view (with everything it contains) as it would appear in a
+// frame-sized window, without the X server.
+Image render (VSTGUI::CView& view, int width = 650, int height = 530);
+
+class EditorTest : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+	void TearDown () override;
+
+	// createView, setFrame and attached into the host window.
+	void openEditor ();
+	void closeEditor ();
+
+	VSTGUI::CFrame* frame () const;
+	std::vector<VSTGUI::CView*> children () const;
+	// The frame's child that carries this tag (there must be exactly one).
+	VSTGUI::CControl* controlWithTag (int32_t tag) const;
+
+	// Mouse events as the platform hands them to the frame, in frame pixels.
+	void mouseMove (CPoint where, VSTGUI::MouseEventButtonState pressed = {},
+	                VSTGUI::Modifiers modifiers = {});
+	void mouseDown (CPoint where, VSTGUI::MouseEventButtonState pressed,
+	                VSTGUI::Modifiers modifiers = {});
+	void mouseUp (CPoint where, VSTGUI::MouseEventButtonState released,
+	              VSTGUI::Modifiers modifiers = {});
+	void click (CPoint where, VSTGUI::MouseEventButtonState pressed = buttons (VSTGUI::MouseButton::Left),
+	            VSTGUI::Modifiers modifiers = {});
+
+	IPtr<TestController> controller;
+	IPtr<RecordingComponentHandler> handler;
+	IPtr<TestPlugFrame> plugFrame;
+	IPtr<IPlugView> view;
+	std::unique_ptr<TestWindow> window;
+};
+
+} // namespace ZembrelTest
