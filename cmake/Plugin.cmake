@@ -78,6 +78,10 @@ target_compile_definitions(Zembrel PRIVATE
   ZEMBREL_VERSION_STRING="${PROJECT_VERSION}"
   SMTG_RENAME_ASSERT=1)
 target_compile_options(Zembrel PRIVATE ${ZEMBREL_WARNINGS})
+# The SDK's and VSTGUI's headers keep their own warnings to themselves.
+target_include_directories(Zembrel SYSTEM PRIVATE ${zembrel_sdk_root} ${zembrel_sdk_root}/vstgui4)
+# A symbol missing from the module must fail the link, not the host's load.
+target_link_options(Zembrel PRIVATE -Wl,--no-undefined)
 # Only the module entry points leave the bundle.
 set_target_properties(Zembrel PROPERTIES
   C_VISIBILITY_PRESET hidden
@@ -89,7 +93,8 @@ set(ZEMBREL_GUI_SOURCES "")
 include(${PROJECT_SOURCE_DIR}/source/gui/sources.cmake OPTIONAL)
 if(ZEMBREL_GUI_SOURCES)
   target_sources(Zembrel PRIVATE ${ZEMBREL_GUI_SOURCES})
-  target_link_libraries(Zembrel PRIVATE vstgui_support)
+  # vstgui_support needs the SDK library after it on the link line.
+  target_link_libraries(Zembrel PRIVATE vstgui_support sdk)
   target_compile_definitions(Zembrel PRIVATE ZEMBREL_HAS_EDITOR)
 endif()
 

@@ -6,10 +6,10 @@
 #include "public.sdk/source/main/pluginfactory.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
-// The module's load and unload hooks, called by the SDK's platform entry
-// points. Nothing is needed at either time.
-bool InitModule() { return true; }
-bool DeinitModule() { return true; }
+// The module's load and unload hooks (InitModule, DeinitModule) come with the
+// SDK library: they run the initializers that parts of the SDK register, such
+// as VSTGUI's for the editor, and return true. The plug-in needs none of its
+// own.
 
 BEGIN_FACTORY_DEF(ZEMBREL_VENDOR, ZEMBREL_VENDOR_URL, ZEMBREL_VENDOR_EMAIL)
 

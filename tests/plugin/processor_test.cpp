@@ -1,0 +1,472 @@
+// The processor at the module boundary: buses, setup, parameter intake,
+// notes, blocks that render nothing, bypass and the transport.
+
+#include "scriptedinput.h"
+#include "statelayout.h"
+#include "testhost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace ZembrelTest {
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+TEST(ProcessorBuses, OneStereoOutputAndOneEventInput)
+{
+  Processor processor;
+  IComponent& c = processor.component();
+  EXPECT_EQ(c.getBusCount(kAudio, kInput), 0);
+  EXPECT_EQ(c.getBusCount(kEvent, kOutput), 0);
+  ASSERT_EQ(c.getBusCount(kAudio, kOutput), 1);
+  ASSERT_EQ(c.getBusCount(kEvent, kInput), 1);
+
+  BusInfo audio {};
+  ASSERT_EQ(c.getBusInfo(kAudio, kOutput, 0, audio), kResultOk);
+  EXPECT_EQ(std::u16string(audio.name), u"StereoOutput");
+  EXPECT_EQ(audio.channelCount, 2);
+  EXPECT_EQ(audio.busType, kMain);
+  EXPECT_EQ(audio.flags, static_cast<uint32>(BusInfo::kDefaultActive));
+
+  BusInfo events {};
+  ASSERT_EQ(c.getBusInfo(kEvent, kInput, 0, events), kResultOk);
+  EXPECT_EQ(std::u16string(events.name), u"EventInput");
+  EXPECT_EQ(events.channelCount, 1);
+  EXPECT_EQ(events.busType, kMain);
+  EXPECT_EQ(events.flags, static_cast<uint32>(BusInfo::kDefaultActive));
+
+  EXPECT_EQ(processor.audio().getLatencySamples(), 0u);
+  EXPECT_EQ(processor.audio().getTailSamples(), 0u);
+}
+
+TEST(ProcessorBuses, EveryArrangementProposalIsRefusedAndTheOutputStaysStereo)
+{
+  Processor processor;
+  SpeakerArrangement stereo = SpeakerArr::kStereo;
+  SpeakerArrangement mono = SpeakerArr::kMono;
+  SpeakerArrangement stereoIn = SpeakerArr::kStereo;
+  IAudioProcessor& audio = processor.audio();
+  EXPECT_EQ(audio.setBusArrangements(&stereoIn, 1, &stereo, 1), kResultFalse);
+  EXPECT_EQ(audio.setBusArrangements(nullptr, 0, &stereo, 1), kResultFalse);
+  EXPECT_EQ(audio.setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);
+  EXPECT_EQ(audio.setBusArrangements(&mono, 1, &mono, 1), kResultFalse);
+  EXPECT_EQ(audio.setBusArrangements(nullptr, 1, nullptr, 1), kResultFalse);
+  SpeakerArrangement now = 0;
+  ASSERT_EQ(audio.getBusArrangement(kOutput, 0, now), kResultOk);
+  EXPECT_EQ(now, SpeakerArr::kStereo);
+}
+
+TEST(ProcessorSetup, OnlyThirtyTwoBitSamplesAndSensibleRates)
+{
+  struct Case {
+    int32 sampleSize;
+    double rate;
+    bool accepted;
+  };
+  const Case cases[] = {
+    {kSample32, 44100.0, true}, {kSample32, 96000.0, true}, {kSample32, 1234567.8, true},
+    {kSample64, 48000.0, false}, {kSample32, 0.0, false}, {kSample32, -48000.0, false},
+    {kSample32, nan, false}, {kSample32, inf, false}, {kSample32, 1e12, false},
+  };
+  Processor processor;
+  ASSERT_EQ(processor.component().setActive(false), kResultOk);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sampleSize) + " bits at " + std::to_string(c.rate));
+    ProcessSetup setup {kRealtime, c.sampleSize, 512, c.rate};
+    EXPECT_EQ(processor.audio().setupProcessing(setup) == kResultOk, c.accepted);
+  }
+  EXPECT_EQ(processor.audio().canProcessSampleSize(kSample32), kResultTrue);
+  EXPECT_EQ(processor.audio().canProcessSampleSize(kSample64), kResultFalse);
+  // A refused setup leaves a working processor behind.
+  ASSERT_EQ(processor.component().setActive(true), kResultOk);
+  Block block(256);
+  block.noteOn(1, 60);
+  block.processWith(processor);
+  EXPECT_TRUE(block.left.anyNonZero());
+}
+
+// --- parameter intake -----------------------------------------------------
+
+struct IntakeCase {
+  ParamID id;
+  ParamValue value;
+  double stored;
+};
+
+// A state in which the field of every case holds something else than the
+// case expects, so that a change that was not applied shows.
+StateImage contrastingState(const IntakeCase& c)
+{
+  StateImage state = StateImage::defaults();
+  const Encoding e = stateFields[fieldNumberOf(static_cast<int32_t>(c.id))].encoding;
+  if (e == Encoding::normalized)
+    state.set(c.id, c.stored == 0.42 ? 0.24 : 0.42);
+  else if (e == Encoding::toggle)
+    state.set(c.id, c.stored == 0 ? 1 : 0);
+  else
+    state.set(c.id, c.stored == 1 ? 2 : 1);
+  return state;
+}
+
+TEST(ParameterIntake, HostValuesAreStoredByTheParametersForm)
+{
+  const IntakeCase cases[] = {
+    // switches: on only above 0.5
+    {0, 0.5, 0}, {0, 0.51, 1}, {0, 0.5000001, 1}, {8, 1.0, 1}, {31, 0.0, 0},
+    // 12 PTR orders: min(v * 12, 11), truncated
+    {6, 1.0, 11}, {6, 0.99, 11}, {6, 0.999, 11}, {6, 0.5, 6}, {6, 0.08, 0}, {6, 0.09, 1},
+    // 5 filter types and 4 sync types or shapers
+    {32, 1.0, 4}, {32, 0.8, 4}, {32, 0.79, 3}, {5, 0.74, 2}, {5, 0.75, 3}, {33, 1.0, 3},
+    // every stored index converts back to itself
+    {14, 7 * (1.0 / 11), 7}, {13, 1.0 / 3, 1}, {32, 0.25, 1},
+    // continuous values stay normalized
+    {27, 0.3, 0.3}, {7, 0.0, 0.0}, {49, 1.0, 1.0},
+    // values that are not numbers or lie outside [0, 1]
+    {0, nan, 0}, {6, nan, 0}, {33, nan, 0}, {7, nan, 0.0}, {27, nan, 0.0},
+    {7, inf, 1.0}, {26, -inf, 0.0}, {39, 1.5, 1.0}, {16, -0.5, 0.0},
+    {6, inf, 11}, {6, -inf, 0}, {32, 1e300, 4}, {32, -1e300, 0}, {5, -0.25, 0}, {0, inf, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("id " + std::to_string(c.id) + ", value " + std::to_string(c.value));
+    Processor processor;
+    ASSERT_EQ(processor.loadState(contrastingState(c).bytes), kResultOk);
+    Block(32).change(c.id, c.value).processWith(processor);
+    EXPECT_EQ(StateImage(processor.stateBytes()).get(static_cast<int32_t>(c.id)), c.stored);
+  }
+}
+
+TEST(ParameterIntake, TheLastPointOfAQueueWins)
+{
+  Processor processor;
+  Block block(512);
+  block.change(27, 0.1, 0).change(27, 0.9, 100).change(27, 0.3, 200);
+  block.change(0, 0.9, 0).change(0, 0.2, 10);
+  block.processWith(processor);
+  const StateImage state(processor.stateBytes());
+  EXPECT_EQ(state.get(27), 0.3);
+  EXPECT_EQ(state.get(0), 0.0);
+}
+
+TEST(ParameterIntake, QueuesOfOneIdApplyInOrderAndBrokenQueuesAreSkipped)
+{
+  ScriptedQueue first(27, {0.1, 0.2});
+  ScriptedQueue second(27, {0.6});
+  ScriptedQueue failing(28, {0.9}, true);
+  ScriptedQueue empty(29, {});
+  ScriptedQueue after(30, {0.7});
+  ScriptedChanges changes({&first, nullptr, &second, &failing, &empty, &after});
+
+  Processor processor;
+  Block block(64);
+  ProcessData data = block.processData(processor);
+  data.inputParameterChanges = &changes;
+  ASSERT_EQ(processor.audio().process(data), kResultOk);
+  const StateImage state(processor.stateBytes());
+  EXPECT_EQ(state.get(27), 0.6);
+  EXPECT_EQ(state.get(28), 0.5);  // default: its point could not be read
+  EXPECT_EQ(state.get(29), 0.0);  // default: no points
+  EXPECT_EQ(state.get(30), 0.7);  // the queues after the broken ones still count
+}
+
+TEST(ParameterIntake, IdsBeyondTheParametersChangeNothing)
+{
+  Processor processor;
+  const Bytes before = processor.stateBytes();
+  Block block(64);
+  block.change(54, 1.0).change(1000, 0.7).change(0xFFFFFFFF, 1.0).change(0x80000000, 1.0);
+  block.processWith(processor);
+  EXPECT_EQ(processor.stateBytes(), before);
+}
+
+TEST(ParameterIntake, ChangesAreTakenEvenWhenTheBlockRendersNothing)
+{
+  Processor processor;
+  Block block(64);
+  block.change(27, 0.25);
+  ProcessData withoutContext = block.processData(processor);
+  withoutContext.processContext = nullptr;
+  ASSERT_EQ(processor.audio().process(withoutContext), kResultOk);
+
+  Block noOutputs(64);
+  noOutputs.change(28, 0.75);
+  ProcessData withoutOutputs = noOutputs.processData(processor);
+  withoutOutputs.numOutputs = 0;
+  ASSERT_EQ(processor.audio().process(withoutOutputs), kResultOk);
+
+  const StateImage state(processor.stateBytes());
+  EXPECT_EQ(state.get(27), 0.25);
+  EXPECT_EQ(state.get(28), 0.75);
+}
+
+// --- notes --------------------------------------------------------------
+
+TEST(Notes, TakeEffectAtTheStartOfTheirBlockWhateverTheirOffset)
+{
+  Processor atStart, late;
+  std::vector<float> a, b;
+  for (int i = 0; i < 4; ++i) {
+    Block x(512), y(512);
+    if (i == 0) {
+      x.noteOn(5, 64, 0.8f, 0);
+      y.noteOn(5, 64, 0.8f, 300);
+    }
+    if (i == 2) {
+      x.noteOff(5, 64, 0);
+      y.noteOff(5, 64, 400);
+    }
+    x.processWith(atStart);
+    y.processWith(late);
+    const auto xs = x.left.samples(), ys = y.left.samples();
+    a.insert(a.end(), xs.begin(), xs.end());
+    b.insert(b.end(), ys.begin(), ys.end());
+  }
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(std::any_of(b.begin(), b.begin() + 300, [](float v) { return v != 0.0f; }));
+}
+
+TEST(Notes, BothChannelsCarryTheSameMonoSignal)
+{
+  Processor processor;
+  Block block(1024);
+  block.noteOn(1, 57).noteOn(2, 64);
+  block.processWith(processor);
+  EXPECT_TRUE(block.left.anyNonZero());
+  EXPECT_EQ(block.left.samples(), block.right.samples());
+}
+
+TEST(Notes, ANoteOffReleasesTheVoiceWithThatNoteId)
+{
+  // A short release, so the note fades to silence quickly once released.
+  Processor released, held;
+  for (Processor* p : {&released, &held}) Block(64).change(25, 0.0).processWith(*p);
+  Block on1(512), on2(512);
+  on1.noteOn(9, 60);
+  on2.noteOn(9, 60);
+  on1.processWith(released);
+  on2.processWith(held);
+  Block off(512), other(512);
+  off.noteOff(9, 0); // the pitch plays no part
+  other.noteOff(10, 60);
+  off.processWith(released);
+  other.processWith(held);
+  for (int i = 0; i < 20; ++i) {
+    Block a(512), b(512);
+    a.processWith(released);
+    b.processWith(held);
+    if (i == 19) {
+      EXPECT_FALSE(a.left.anyNonZero());
+      EXPECT_TRUE(b.left.anyNonZero());
+    }
+  }
+}
+
+TEST(Notes, UnfetchableAndForeignEventsAreSkipped)
+{
+  Event on {};
+  on.type = Event::kNoteOnEvent;
+  on.noteOn = {0, 60, 0.0f, 0.9f, 0, 3};
+  Event other {};
+  other.type = Event::kPolyPressureEvent;
+  other.polyPressure = {0, 60, 0.5f, 3};
+  Event broken = on;
+  broken.noteOn.noteId = 4;
+
+  Processor processor;
+  ScriptedEvents events({broken, other, on}, {0});
+  Block block(512);
+  ProcessData data = block.processData(processor);
+  data.inputEvents = &events;
+  ASSERT_EQ(processor.audio().process(data), kResultOk);
+  EXPECT_TRUE(block.left.anyNonZero());
+  EXPECT_TRUE(block.left.allFinite());
+}
+
+// --- blocks that render nothing --------------------------------------------
+
+enum class Breakage { noContext, noEvents, monoOutput, threeChannels };
+
+TEST(EarlyEnd, BlocksThatCannotRenderWriteSilenceAndTheNextBlockPlaysOn)
+{
+  for (auto breakage : {Breakage::noContext, Breakage::noEvents, Breakage::monoOutput,
+                        Breakage::threeChannels}) {
+    SCOPED_TRACE(static_cast<int>(breakage));
+    Processor processor;
+    Block start(512);
+    start.noteOn(1, 60);
+    start.processWith(processor);
+    ASSERT_TRUE(start.left.anyNonZero());
+
+    Block broken(512);
+    ProcessData data = broken.processData(processor);
+    GuardedChannel third(512);
+    float* three[] = {broken.left.data(), broken.right.data(), third.data()};
+    AudioBusBuffers bus {};
+    switch (breakage) {
+      case Breakage::noContext: data.processContext = nullptr; break;
+      case Breakage::noEvents: data.inputEvents = nullptr; break;
+      case Breakage::monoOutput:
+        bus.numChannels = 1;
+        bus.channelBuffers32 = three;
+        data.outputs = &bus;
+        break;
+      case Breakage::threeChannels:
+        bus.numChannels = 3;
+        bus.channelBuffers32 = three;
+        data.outputs = &bus;
+        break;
+    }
+    ASSERT_EQ(processor.audio().process(data), kResultOk);
+    EXPECT_TRUE(broken.left.allEqual(0.0f));
+    if (breakage != Breakage::monoOutput) {
+      EXPECT_TRUE(broken.right.allEqual(0.0f));
+    }
+    if (breakage == Breakage::threeChannels) {
+      EXPECT_TRUE(third.allEqual(0.0f));
+    }
+    EXPECT_TRUE(broken.left.guardsIntact() && broken.right.guardsIntact() && third.guardsIntact());
+
+    Block next(512);
+    next.processWith(processor);
+    EXPECT_TRUE(next.left.anyNonZero());
+  }
+}
+
+TEST(EarlyEnd, ASixtyFourBitBlockIsSilencedInDoubles)
+{
+  Processor processor;
+  Block block(256);
+  block.noteOn(1, 60);
+  ProcessData data = block.processData(processor);
+  std::vector<double> left(256 + 8, 5.0), right(256 + 8, 5.0);
+  double* channels[] = {left.data() + 4, right.data() + 4};
+  AudioBusBuffers bus {};
+  bus.numChannels = 2;
+  bus.channelBuffers64 = channels;
+  data.outputs = &bus;
+  data.symbolicSampleSize = kSample64;
+  ASSERT_EQ(processor.audio().process(data), kResultOk);
+  for (size_t i = 0; i < left.size(); ++i) {
+    const bool inside = i >= 4 && i < 4 + 256;
+    EXPECT_EQ(left[i], inside ? 0.0 : 5.0) << i;
+    EXPECT_EQ(right[i], inside ? 0.0 : 5.0) << i;
+  }
+}
+
+// --- bypass ---------------------------------------------------------------
+
+TEST(Bypass, WithoutAnInputBusTheOutputIsSilentAndTheVoicesWait)
+{
+  Processor processor;
+  Block start(512);
+  start.noteOn(1, 60);
+  start.processWith(processor);
+  ASSERT_TRUE(start.left.anyNonZero());
+
+  Block bypassed(512);
+  bypassed.change(0, 1.0);
+  bypassed.processWith(processor);
+  EXPECT_TRUE(bypassed.left.allEqual(0.0f));
+  EXPECT_TRUE(bypassed.right.allEqual(0.0f));
+
+  Block resumed(512);
+  resumed.change(0, 0.0);
+  resumed.processWith(processor);
+  EXPECT_TRUE(resumed.left.anyNonZero());
+}
+
+TEST(Bypass, PassesAnInputBusTheHostHandsOverThrough)
+{
+  Processor processor;
+  Block block(128);
+  block.change(0, 1.0);
+  ProcessData data = block.processData(processor);
+
+  std::vector<float> inLeft(128), inRight(128);
+  for (size_t i = 0; i < 128; ++i) {
+    inLeft[i] = 0.001f * static_cast<float>(i);
+    inRight[i] = -0.002f * static_cast<float>(i);
+  }
+  float* inputChannels[] = {inLeft.data(), inRight.data()};
+  AudioBusBuffers input {};
+  input.numChannels = 2;
+  input.channelBuffers32 = inputChannels;
+  data.inputs = &input;
+  data.numInputs = 1;
+  ASSERT_EQ(processor.audio().process(data), kResultOk);
+  EXPECT_EQ(block.left.samples(), inLeft);
+  EXPECT_EQ(block.right.samples(), inRight);
+
+  // One input channel: the second output has nothing to pass on.
+  Block mono(128);
+  ProcessData monoData = mono.processData(processor);
+  input.numChannels = 1;
+  monoData.inputs = &input;
+  monoData.numInputs = 1;
+  ASSERT_EQ(processor.audio().process(monoData), kResultOk);
+  EXPECT_EQ(mono.left.samples(), inLeft);
+  EXPECT_TRUE(mono.right.allEqual(0.0f));
+
+  // In-place: input and output are the same memory and stay as they are.
+  Block inPlace(128);
+  ProcessData inPlaceData = inPlace.processData(processor);
+  float* same[] = {inPlace.left.data(), inPlace.right.data()};
+  input.numChannels = 2;
+  input.channelBuffers32 = same;
+  inPlaceData.inputs = &input;
+  inPlaceData.numInputs = 1;
+  ASSERT_EQ(processor.audio().process(inPlaceData), kResultOk);
+  EXPECT_TRUE(inPlace.left.allEqual(GuardedChannel::staleValue));
+}
+
+// --- transport --------------------------------------------------------------
+
+// Left channel of one sustained note under strong, pure LFO modulation, with
+// the transport playing or stopped per block.
+std::vector<std::vector<float>> renderWithTransport(const std::vector<bool>& playing)
+{
+  Processor processor;
+  std::vector<std::vector<float>> blocks;
+  for (size_t i = 0; i < playing.size(); ++i) {
+    Block block(2048);
+    if (i == 0) {
+      block.change(50, 0.8);  // LFO to Freq1
+      block.change(48, 0.9);  // LFO Frequency
+      block.change(49, 0.0);  // no noise in the mix
+      block.noteOn(1, 60);
+    }
+    block.playing(playing[i]);
+    if (!playing[i]) block.context.state |= ProcessContext::kRecording | ProcessContext::kCycleActive;
+    block.processWith(processor);
+    blocks.push_back(block.left.samples());
+  }
+  return blocks;
+}
+
+TEST(Transport, StartingThePlaybackRestartsTheLfoOnce)
+{
+  const auto stopped = renderWithTransport({false, false, false, false});
+  const auto playing = renderWithTransport({true, true, true, true});
+  const auto startsLater = renderWithTransport({false, false, true, true});
+  const auto stopsLater = renderWithTransport({false, false, true, false});
+  const auto restarts = renderWithTransport({true, true, false, true});
+
+  // Playing from the first block restarts a phase that was just set up, and
+  // a transport that keeps playing does not restart it again.
+  EXPECT_EQ(playing, stopped);
+  // Starting later restarts it in that block, audibly.
+  EXPECT_EQ(startsLater[1], stopped[1]);
+  EXPECT_NE(startsLater[2], stopped[2]);
+  // Stopping does not restart it.
+  EXPECT_EQ(stopsLater, startsLater);
+  // Stopping and starting again restarts it again.
+  EXPECT_EQ(restarts[2], stopped[2]);
+  EXPECT_NE(restarts[3], stopped[3]);
+}
+
+} // namespace
+} // namespace ZembrelTest
