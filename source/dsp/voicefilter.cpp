@@ -21,13 +21,14 @@ void VoiceFilter::setControl(float fe, float note01, float cutoffHz, float reson
   float feedbackAmount, float saturationAmount, float cutoffAmount, float resonanceAmount,
   float keyToCutoff, float keyToFeedback)
 {
-  // Envelope and key follow each move the cutoff by up to 8 octaves.
+  // Envelope and key follow each move the cutoff by up to 8 octaves; the
+  // result stays within 20 Hz to maxCutoff.
   const float octaves = (keyToCutoff * note01 + fe * cutoffAmount) * 8.0f;
   const float factor = octaves == 0.0f ? 1.0f : std::pow(2.0f, octaves);
 
   float f = factor * cutoffHz;
   if (f >= 20.0f)
-    f = f < 20000.0f ? f : 20000.0f;
+    f = f < maxCutoff ? f : maxCutoff;
   else
     f = 20.0f;
 

@@ -16,8 +16,18 @@ enum ShaperType : int32_t { shaperHardClip, shaperTanh, shaperA, shaperB };
 class VoiceFilter {
 public:
   explicit VoiceFilter(float sampleRate)
-    : stages{Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate)}
+    : maxCutoff(highestCutoff(sampleRate))
+    , stages{Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate)}
   {
+  }
+
+  // 20 kHz, or just below the Nyquist frequency where that is lower: a
+  // section tuned at or above Nyquist has poles outside the unit circle and
+  // blows up. Rates from 40.9 kHz up keep the full 20 kHz.
+  static float highestCutoff(float sampleRate)
+  {
+    const float belowNyquist = 0.49f * sampleRate;
+    return belowNyquist < 20000.0f ? belowNyquist : 20000.0f;
   }
 
   // Note start. type and shaperIndex are the stored parameter indices; values
@@ -38,6 +48,7 @@ public:
   float feedbackAmount() const { return feedback; }
 
 private:
+  float maxCutoff; // Hz
   float feedback = 0.0f;
   float saturation = 1.0f;
   int32_t shaper = shaperA;

@@ -78,3 +78,19 @@ TEST(EngineRobustness, NonFiniteAndOutOfRangeValuesStayFinite)
 {
   for (double rate : {44100.0, 96000.0}) renderRandomly(rate, 11u, true);
 }
+
+TEST(EngineRobustness, LowSampleRatesKeepTheFilterStable)
+{
+  // At these rates the open 20 kHz cutoff lies at or above Nyquist; the
+  // filter must stay below it instead of blowing up.
+  for (double rate : {8000.0, 11025.0, 22050.0, 32000.0, 40000.0}) {
+    enginetest::EngineRig rig(rate);
+    rig.engine.parameters.resonance = 1.0;
+    rig.engine.prepareBlock(120.0);
+    for (int i = 0; i < 8; ++i) rig.engine.noteOn(i, static_cast<int16_t>(40 + 7 * i), 0.0f, 1.0f);
+    const auto out = rig.render(static_cast<size_t>(rate * 2));
+    for (float v : out) ASSERT_TRUE(std::isfinite(v)) << rate;
+    EXPECT_LT(enginetest::peak(out, out.size() / 2), 2.0f) << rate;
+    EXPECT_GT(enginetest::peak(out, out.size() / 2), 0.01f) << rate;
+  }
+}
