@@ -13,7 +13,7 @@ packages=(
   # editor tests and pictures
   xvfb x11-utils x11-apps xdotool fonts-liberation imagemagick
   # renderer and documentation
-  libsmf-dev sox
+  sox
 )
 
 missing=()

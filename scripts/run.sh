@@ -20,9 +20,5 @@ echo "Installed the plug-in: $HOME/.vst3/Zembrel.vst3"
 
 mkdir -p "$root/out"
 demo="$root/out/demo.wav"
-if [[ -x "$build/tools/render/zembrel-render" ]]; then
-  "$build/tools/render/zembrel-render" --plugin "$HOME/.vst3/Zembrel.vst3" -o "$demo"
-else
-  "$build/tools/demo/zembrel-demo" "$demo"
-fi
+"$build/tools/render/zembrel-render" --plugin "$HOME/.vst3/Zembrel.vst3" -o "$demo"
 echo "Rendered the demo: $demo"
