@@ -2,6 +2,7 @@
 
 #if SMTG_OS_LINUX
 #include "hostrunloop.h"
+#include "x11cairodevice.h"
 #endif
 
 #include <cstring>
@@ -58,6 +59,9 @@ bool PLUGIN_API PlugEditor::open (void* parent, const PlatformType& /*platformTy
 		close ();
 		return false;
 	}
+#if SMTG_OS_LINUX
+	finishCairoDeviceWithConnection ();
+#endif
 
 	addControls ();
 	addSplashScreen (CRect (415, 470, 625, 510), CRect (20, 20, 630, 510));

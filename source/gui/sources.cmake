@@ -13,5 +13,7 @@ set(ZEMBREL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/splashlabel.cpp
 )
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  list(APPEND ZEMBREL_GUI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostrunloop.cpp)
+  list(APPEND ZEMBREL_GUI_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/hostrunloop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/x11cairodevice.cpp)
 endif()

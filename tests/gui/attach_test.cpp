@@ -110,5 +110,19 @@ TEST_F (EditorTest, appearsInTheHostWindowThroughTheHostsRunLoop)
 	EXPECT_TRUE (drawn);
 }
 
+TEST_F (EditorTest, opensAndClosesAgainAndAgainInOneProcess)
+{
+	// Each close of the last editor window ends VSTGUI's X connection and the
+	// next open makes a new one, often at the same address.
+	for (int round = 0; round < 12; ++round)
+	{
+		SCOPED_TRACE (round);
+		window = std::make_unique<TestWindow> (650, 530);
+		openEditor ();
+		EXPECT_TRUE (plugFrame->pumpUntil ([&] { return window->grab ().at (10, 20) == black; }));
+		closeEditor ();
+	}
+}
+
 } // namespace
 } // namespace ZembrelTest
