@@ -75,15 +75,21 @@ float pitchRatio(float semiNormalized, float centNormalized)
 
 void SynthEngine::setup(double newSampleRate)
 {
-  sampleRate = static_cast<float>(newSampleRate);
-  rampLength = sampleRate * 0.04f;
-  if (rampLength < 1.0f) rampLength = 1.0f;
+  const float rate = static_cast<float>(newSampleRate);
+  float ramp = rate * 0.04f;
+  if (ramp < 1.0f) ramp = 1.0f;
 
-  for (auto& slot : voices) slot = std::make_unique<Voice>(sampleRate, rampLength);
-
+  // Everything that can fail to allocate happens before the engine changes,
+  // so a failed setup leaves the previous one intact.
+  std::array<std::unique_ptr<Voice>, voiceCount> newVoices;
+  for (auto& slot : newVoices) slot = std::make_unique<Voice>(rate, ramp);
   // 5 ms plus one sample; 221 at 44100 Hz.
   const size_t length = static_cast<size_t>(1 - static_cast<int64_t>(newSampleRate * -0.005));
   transition.samples.resize(length, 0.0f);
+
+  sampleRate = rate;
+  rampLength = ramp;
+  voices = std::move(newVoices);
   if (transition.readPos >= length || transition.endPos >= length) {
     // The buffer shrank under a tail that was still playing: drop the tail.
     transition.active = false;
