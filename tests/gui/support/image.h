@@ -38,6 +38,11 @@ constexpr Rgb arcGrey {238, 238, 238};
 class Image
 {
 public:
+	struct Point
+	{
+		int x, y;
+	};
+
 	Image () = default;
 	Image (int width, int height) : w (width), h (height), pixels (size_t (width) * height, white) {}
 

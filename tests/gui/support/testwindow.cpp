@@ -108,8 +108,11 @@ bool TestWindow::saveScreenshot (const std::string& pngPath) const
 	if (!isOpen ())
 		return false;
 	XSync (display, False);
+	// Without its date chunks the PNG is the same file for the same picture,
+	// so a checked-in screenshot changes only when the editor does.
 	std::ostringstream command;
-	command << "xwd -silent -id " << window << " | convert xwd:- png:'" << pngPath << "'";
+	command << "xwd -silent -id " << window
+	        << " | convert xwd:- -strip -define png:exclude-chunks=date,time png:'" << pngPath << "'";
 	return std::system (command.str ().c_str ()) == 0;
 }
 

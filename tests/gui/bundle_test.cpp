@@ -1,0 +1,288 @@
+// The built Zembrel.vst3 as a host meets it: loaded with the SDK's module
+// loader, the controller made by its factory, the editor from createView in
+// a real X window on the host's run loop, and the mouse moved, pressed and
+// dragged by xdotool through the X server.
+
+#include "layouttable.h"
+#include "support/componenthandler.h"
+#include "support/image.h"
+#include "support/testplugframe.h"
+#include "support/testwindow.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "public.sdk/source/vst/hosting/module.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace ZembrelTest {
+namespace {
+
+constexpr int32_t cut = 27, resonance = 28, feedback = 29;
+
+class BundleTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		std::string error;
+		module = VST3::Hosting::Module::create (ZEMBREL_TEST_BUNDLE, error);
+		ASSERT_TRUE (module) << error;
+		for (const auto& info : module->getFactory ().classInfos ())
+		{
+			if (info.category () == kVstComponentControllerClass)
+				controller = module->getFactory ().createInstance<IEditController> (info.ID ());
+		}
+		ASSERT_TRUE (controller);
+		hostContext = Steinberg::owned (new HostApplication);
+		ASSERT_EQ (kResultOk, controller->initialize (hostContext));
+		handler = Steinberg::owned (new RecordingComponentHandler (true));
+		controller->setComponentHandler (handler);
+		window = std::make_unique<TestWindow> (650, 530);
+		ASSERT_TRUE (window->isOpen ());
+	}
+
+	void TearDown () override
+	{
+		closeEditor ();
+		window.reset ();
+		if (controller)
+		{
+			controller->setComponentHandler (nullptr);
+			controller->terminate ();
+		}
+		controller = nullptr;
+		module = nullptr;
+	}
+
+	void openEditor ()
+	{
+		view = Steinberg::owned (controller->createView (ViewType::kEditor));
+		ASSERT_TRUE (view);
+		plugFrame = Steinberg::owned (new TestPlugFrame);
+		view->setFrame (plugFrame);
+		ASSERT_EQ (kResultOk, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID));
+		ASSERT_EQ (1, window->embedClients ());
+		ASSERT_TRUE (plugFrame->pumpUntil ([&] { return isDrawn (window->grab ()); }));
+	}
+
+	void closeEditor ()
+	{
+		if (!view)
+			return;
+		view->removed ();
+		view->setFrame (nullptr);
+		view = nullptr;
+	}
+
+	// The frame of the "Osc1" caption is on the screen.
+	static bool isDrawn (const Image& shown)
+	{
+		return !shown.empty () && shown.at (10, 20) == black && shown.at (12, 20) == white;
+	}
+
+	bool xdotool (const std::string& arguments)
+	{
+		return std::system (("xdotool " + arguments).c_str ()) == 0;
+	}
+	std::string moveTo (double x, double y)
+	{
+		std::ostringstream out;
+		out << "mousemove --window " << window->id () << " " << int (x) << " " << int (y);
+		return out.str ();
+	}
+	bool pumpUntilEdits (size_t count)
+	{
+		return plugFrame->pumpUntil ([&] { return handler->edits.size () >= count; });
+	}
+
+	// Where the tip of the pointer of a 40 x 40 knob lies for a value.
+	static Image::Point tipOf (const Box& knob, double value)
+	{
+		const double theta = (2 * value - 1) * 150 * 3.14159265358979 / 180;
+		return {int (knob.centreX () + 16 * std::sin (theta)), int (knob.centreY () - 16 * std::cos (theta))};
+	}
+
+	VST3::Hosting::Module::Ptr module;
+	IPtr<IEditController> controller;
+	IPtr<HostApplication> hostContext;
+	IPtr<RecordingComponentHandler> handler;
+	IPtr<TestPlugFrame> plugFrame;
+	IPtr<IPlugView> view;
+	std::unique_ptr<TestWindow> window;
+};
+
+const LayoutEntry& entryWithTag (int32_t tag)
+{
+	for (const auto& entry : editorLayout ())
+	{
+		if (entry.tag == tag)
+			return entry;
+	}
+	throw std::logic_error ("no such tag");
+}
+
+TEST_F (BundleTest, refusesAHostWithoutARunLoopThenOpensInOneThatHasIt)
+{
+	view = Steinberg::owned (controller->createView (ViewType::kEditor));
+	ASSERT_TRUE (view);
+	EXPECT_EQ (kResultFalse, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID))
+	    << "no plug frame";
+	auto withoutLoop = Steinberg::owned (new TestPlugFrame (false));
+	view->setFrame (withoutLoop);
+	EXPECT_EQ (kResultFalse, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID))
+	    << "a plug frame without run loop";
+	EXPECT_EQ (0, window->embedClients ()) << "no window was made";
+
+	auto withLoop = Steinberg::owned (new TestPlugFrame);
+	view->setFrame (withLoop);
+	EXPECT_EQ (kResultOk, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID));
+	EXPECT_EQ (1, window->embedClients ());
+	EXPECT_TRUE (withLoop->pumpUntil ([&] { return isDrawn (window->grab ()); }));
+	EXPECT_EQ (kResultOk, view->removed ());
+	EXPECT_EQ (0u, withLoop->eventHandlerCount ());
+	EXPECT_EQ (0u, withLoop->timerCount ());
+	view->setFrame (nullptr);
+	view = nullptr;
+}
+
+TEST_F (BundleTest, aDragWithTheMouseReachesTheController)
+{
+	openEditor ();
+	const Box knob = entryWithTag (feedback).rect;
+	ASSERT_TRUE (xdotool (moveTo (knob.centreX (), knob.centreY ()) + " mousedown 1"));
+	ASSERT_TRUE (pumpUntilEdits (1));
+	// One move at a time, each handled before the next, as a user's hand goes.
+	for (int step = 1; step <= 2; ++step)
+	{
+		const size_t before = handler->edits.size ();
+		ASSERT_TRUE (xdotool (moveTo (knob.centreX (), knob.centreY () - 25 * step)));
+		ASSERT_TRUE (pumpUntilEdits (before + 1));
+	}
+	ASSERT_TRUE (xdotool ("mouseup 1"));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return handler->edits.back () == endOf (feedback); }));
+
+	const auto& edits = handler->edits;
+	EXPECT_EQ (beginOf (feedback), edits.front ());
+	for (size_t i = 1; i + 1 < edits.size (); ++i)
+		EXPECT_EQ (Edit::perform, edits[i].kind);
+	// 50 pixels up at 250 pixels for the whole range.
+	const double last = edits[edits.size () - 2].value;
+	EXPECT_NEAR (0.2, last, 1e-6);
+	EXPECT_EQ (last, controller->getParamNormalized (feedback));
+}
+
+TEST_F (BundleTest, aDragWithShiftHeldIsFiveTimesFiner)
+{
+	openEditor ();
+	const Box knob = entryWithTag (resonance).rect;
+	ASSERT_TRUE (xdotool (moveTo (knob.centreX (), knob.centreY ()) + " keydown shift mousedown 1"));
+	ASSERT_TRUE (pumpUntilEdits (1));
+	ASSERT_TRUE (xdotool (moveTo (knob.centreX (), knob.centreY () - 50)));
+	ASSERT_TRUE (pumpUntilEdits (2));
+	ASSERT_TRUE (xdotool ("mouseup 1 keyup shift"));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return handler->edits.back () == endOf (resonance); }));
+	EXPECT_NEAR (0.5 + 50 * 0.0008, controller->getParamNormalized (resonance), 1e-6);
+}
+
+TEST_F (BundleTest, aRightClickOnEachControlAsksTheHostForItsParametersMenu)
+{
+	openEditor ();
+	for (const auto& entry : editorLayout ())
+	{
+		if (entry.tag < 1)
+			continue;
+		SCOPED_TRACE (::testing::Message () << "tag " << entry.tag);
+		// Inside the control; a check box's own square for check boxes.
+		const bool isBox = entry.kind == Kind::checkBox;
+		const int x = int (isBox ? entry.rect.left + 10 : entry.rect.centreX ());
+		const int y = int (isBox ? entry.rect.top + 10 : entry.rect.centreY ());
+		handler->clear ();
+		ASSERT_TRUE (xdotool (moveTo (x, y) + " mousedown 3 mouseup 3"));
+		ASSERT_TRUE (plugFrame->pumpUntil ([&] { return !handler->popups.empty (); }));
+		ASSERT_EQ (1u, handler->menuRequests.size ());
+		EXPECT_EQ (ParamID (entry.tag), handler->menuRequests[0].id);
+		EXPECT_EQ (UCoord (x), handler->popups[0].x);
+		EXPECT_EQ (UCoord (y), handler->popups[0].y);
+	}
+	EXPECT_TRUE (handler->edits.empty ());
+}
+
+TEST_F (BundleTest, captionsLabelsAndTheSplashLabelAskForNoMenu)
+{
+	openEditor ();
+	std::ostringstream clicks;
+	for (const auto& entry : editorLayout ())
+	{
+		if (entry.kind == Kind::caption || entry.kind == Kind::splashLabel)
+			clicks << moveTo (entry.rect.centreX (), entry.rect.centreY ()) << " mousedown 3 mouseup 3 ";
+		if (entry.kind == Kind::knob)
+			clicks << moveTo (entry.label.centreX (), entry.label.centreY ()) << " mousedown 3 mouseup 3 ";
+	}
+	ASSERT_TRUE (xdotool (clicks.str ()));
+	// The X server delivers in order: once a last click on the "Cut" knob is
+	// answered, every click before it has been handled.
+	const Box knob = entryWithTag (cut).rect;
+	ASSERT_TRUE (xdotool (moveTo (knob.centreX (), knob.centreY ()) + " mousedown 3 mouseup 3"));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return !handler->popups.empty (); }));
+	ASSERT_EQ (1u, handler->menuRequests.size ());
+	EXPECT_EQ (ParamID (cut), handler->menuRequests[0].id);
+}
+
+TEST_F (BundleTest, theSplashLabelOpensAndClosesTheCreditViewSilently)
+{
+	openEditor ();
+	// The credit view's black border covers (20, 20), inside the white of the
+	// "Osc1" caption otherwise.
+	ASSERT_EQ (white, window->grab ().at (21, 21));
+	ASSERT_TRUE (xdotool (moveTo (520, 490) + " mousedown 1 mouseup 1"));
+	EXPECT_TRUE (plugFrame->pumpUntil ([&] { return window->grab ().at (21, 21) == black; }));
+	ASSERT_TRUE (xdotool (moveTo (100, 300) + " mousedown 1 mouseup 1"));
+	EXPECT_TRUE (plugFrame->pumpUntil ([&] { return window->grab ().at (21, 21) == white; }));
+	EXPECT_TRUE (handler->edits.empty ());
+	EXPECT_TRUE (handler->menuRequests.empty ());
+}
+
+TEST_F (BundleTest, showsTheControllersValuesWhenOpenedAndOnlyThen)
+{
+	const Box knob = entryWithTag (cut).rect;
+	const auto atZero = tipOf (knob, 0.0), atOne = tipOf (knob, 1.0);
+	controller->setParamNormalized (cut, 0.0);
+	openEditor ();
+	Image shown = window->grab ();
+	EXPECT_EQ (black, shown.at (atZero.x, atZero.y));
+	EXPECT_EQ (arcGrey, shown.at (atOne.x, atOne.y));
+
+	// Automation while the editor is open changes the parameter, not the knob.
+	controller->setParamNormalized (cut, 1.0);
+	plugFrame->pumpRounds (20);
+	shown = window->grab ();
+	EXPECT_EQ (black, shown.at (atZero.x, atZero.y));
+
+	closeEditor ();
+	openEditor ();
+	shown = window->grab ();
+	EXPECT_EQ (black, shown.at (atOne.x, atOne.y));
+	EXPECT_EQ (arcGrey, shown.at (atZero.x, atZero.y));
+}
+
+TEST_F (BundleTest, screenshotOfTheOpenedEditor)
+{
+	openEditor ();
+	ASSERT_TRUE (window->saveScreenshot (ZEMBREL_EDITOR_SCREENSHOT));
+	std::ifstream png (ZEMBREL_EDITOR_SCREENSHOT, std::ios::binary);
+	char magic[4] = {};
+	png.read (magic, 4);
+	EXPECT_EQ (std::string ("\x89PNG", 4), std::string (magic, 4));
+}
+
+} // namespace
+} // namespace ZembrelTest
