@@ -44,13 +44,13 @@ void PlugEditor::onMouseEvent (MouseEvent& event, CFrame* eventFrame)
 	auto control = dynamic_cast<CControl*> (eventFrame->getViewAt (event.mousePosition));
 	if (!control)
 		return;
-	// Captions, labels, the splash label and the credit view carry tags
-	// outside the range of parameter ids that a host may be asked about.
+	// Only tags from 1 up are asked about: captions and labels carry -1, the
+	// splash label -666, and the credit view 0, which is not Bypass's control.
 	const int32_t tag = control->getTag ();
 	if (tag < 1 || tag > std::numeric_limits<int32_t>::max () - 1)
 		return;
 	const ParamID id = static_cast<ParamID> (tag);
-	auto menu = owned (contextMenuHost->createContextMenu (this, &id));
+	auto menu = Steinberg::owned (contextMenuHost->createContextMenu (this, &id));
 	if (!menu)
 		return;
 	menu->popup (static_cast<UCoord> (event.mousePosition.x), static_cast<UCoord> (event.mousePosition.y));

@@ -5,8 +5,6 @@
 #include "x11cairodevice.h"
 #endif
 
-#include <cstring>
-
 namespace Steinberg {
 namespace Vst {
 
