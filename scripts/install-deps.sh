@@ -11,7 +11,7 @@ packages=(
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev libfontconfig1-dev
   libcairo2-dev libpango1.0-dev libexpat1-dev libsqlite3-dev libgtkmm-3.0-dev
   # editor tests and pictures
-  xvfb x11-utils x11-apps xdotool fonts-liberation imagemagick
+  xvfb x11-utils x11-apps xdotool fonts-liberation fonts-noto-color-emoji imagemagick
   # renderer and documentation
   sox
 )
