@@ -65,7 +65,9 @@ void renderVoices(benchmark::State& state, void (*patch)(ParameterBlock&))
   }
 
   const double samples = double(state.iterations()) * blockSize;
-  state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Computing time per output sample (shown with its SI prefix, e.g. "2.1us"),
+  // and seconds of sound per second of computing.
+  state.counters["time_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["realtime_factor"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
