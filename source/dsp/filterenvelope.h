@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clamping.h"
+
 #include <cstdint>
 
 namespace Steinberg {
@@ -23,8 +25,7 @@ public:
   // note rises from where the envelope stands.
   void noteOn(float attackTime, float decayTime, float sustainLevel, float releaseTime)
   {
-    float s = sustainLevel < 1.0f ? sustainLevel : 1.0f;
-    s = s > 0.0f ? s : 0.0f;
+    const float s = clampLevel(sustainLevel);
     state = attackStage;
     sustainValue = s;
     oneMinusSustain = 1.0f - s;

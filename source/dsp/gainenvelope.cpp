@@ -1,5 +1,6 @@
 #include "gainenvelope.h"
 
+#include "clamping.h"
 #include "smoother.h"
 
 #include <algorithm>
@@ -14,8 +15,7 @@ void GainEnvelope::set(float attackTime, float decay, float sustainLevel,
   threshold = thresholdLevel;
   decayTime = std::max(4.0f / sampleRate, decay);
 
-  float s = sustainLevel < 1.0f ? sustainLevel : 1.0f;
-  s = s > 0.0f ? s : 0.0f;
+  const float s = clampLevel(sustainLevel);
   sustainTarget = s;
   sustainStep = (s - sustainCurrent) / rampLength;
   oneMinusSustain = 1.0f - s;

@@ -1,5 +1,7 @@
 #include "modulationsources.h"
 
+#include "clamping.h"
+
 #include <cmath>
 
 namespace Steinberg {

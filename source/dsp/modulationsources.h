@@ -32,11 +32,5 @@ private:
   float noiseValue = 0.0f;
 };
 
-inline float clampUnit(float x)
-{
-  if (x < -1.0f) return -1.0f;
-  return x < 1.0f ? x : 1.0f;
-}
-
 } // namespace Synth
 } // namespace Steinberg

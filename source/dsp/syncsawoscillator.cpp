@@ -1,5 +1,6 @@
 #include "syncsawoscillator.h"
 
+#include "clamping.h"
 #include "ptrcoefficients.h"
 
 #include <cmath>
@@ -23,12 +24,6 @@ float transitionPolynomial(int32_t order, float n)
     sum += c[m] * power;
   }
   return sum;
-}
-
-float clampUnit(float x)
-{
-  if (x < -1.0f) return -1.0f;
-  return x < 1.0f ? x : 1.0f;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../parameter/parameterblock.h"
+#include "../parameter/parameterconversion.h"
 #include "filterenvelope.h"
 #include "gainenvelope.h"
 #include "modenvelope.h"
@@ -55,8 +56,7 @@ public:
 // not a number gives 0. Values inside the range pass unchanged.
 inline float unscaled(double normalized)
 {
-  if (!(normalized >= 0.0)) return 0.0f;
-  return static_cast<float>(normalized < 1.0 ? normalized : 1.0);
+  return static_cast<float>(continuousFromNormalized(normalized));
 }
 
 } // namespace Synth

@@ -1,5 +1,7 @@
 #include "voicefilter.h"
 
+#include "clamping.h"
+
 #include <cmath>
 
 namespace Steinberg {
@@ -70,8 +72,7 @@ float VoiceFilter::shape(int32_t shaperIndex, float x)
       return static_cast<float>(std::exp(-std::abs(x)) * cubic);
     }
     default:
-      if (x < -1.0f) return -1.0f;
-      return x < 1.0f ? x : 1.0f;
+      return clampUnit(x);
   }
 }
 
