@@ -147,9 +147,16 @@ void Renderer::changeParameter(ParamID id, double normalized, int32 sampleOffset
   if (queue) queue->addPoint(sampleOffset, normalized, pointIndex);
 }
 
+void Renderer::forwardControllerEdits()
+{
+  // Edits the controller made itself reach the processor in the next block,
+  // as a host passes them on.
+  for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+}
+
 void Renderer::flush()
 {
-  for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+  forwardControllerEdits();
   data.numSamples = 0;
   data.processContext = nullptr;
   events->clear();
@@ -162,7 +169,7 @@ void Renderer::flush()
 void Renderer::queueBlockEvents(const Performance& performance, size_t& next, int64_t blockStart, int32 frames)
 {
   events->clear();
-  for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+  forwardControllerEdits();
   const int64_t blockEnd = blockStart + frames;
   for (; next < performance.events.size() && performance.events[next].sample < blockEnd; ++next) {
     const HostEvent& event = performance.events[next];
@@ -218,7 +225,7 @@ void Renderer::play(const Performance& performance, const Timeline& timeline, Ta
   const int64_t preRollBlocks = int64_t(std::ceil(preRollSeconds * sampleRate / blockSize));
   for (int64_t block = 0; block < preRollBlocks; ++block) {
     events->clear();
-    for (const EditCollector::Edit& edit : instance.edits().take()) changeParameter(edit.id, edit.value);
+    forwardControllerEdits();
     fillContext(timeline, 0, false);
     processBlock(blockSize);
   }

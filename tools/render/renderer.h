@@ -41,6 +41,7 @@ public:
   // A parameter change from the host: the controller takes it at once, the
   // processor with the next block, at sampleOffset within it.
   void changeParameter(Steinberg::Vst::ParamID id, double normalized, Steinberg::int32 sampleOffset = 0);
+  void forwardControllerEdits();
 
   // Hands pending parameter changes to the processor in a block of no
   // samples, so that its state includes them before any sound is made.
