@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -64,6 +65,17 @@ void boundContinuousValues(ParameterBlock& block)
     if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>)
       field = continuousFromNormalized(field);
   });
+}
+
+// The engine tells notes apart by id. Hosts that have no ids send -1 for
+// every note; such a note gets an id of its own from its channel and pitch
+// (-2 down to -2049), so chords still play and each note-off finds its note.
+int32 engineNoteId(int32 noteId, int16 channel, int16 pitch)
+{
+  if (noteId != -1) return noteId;
+  const int32 c = std::clamp<int32>(channel, 0, 15);
+  const int32 p = std::clamp<int32>(pitch, 0, 127);
+  return -2 - (c * 128 + p);
 }
 
 } // namespace
@@ -194,19 +206,26 @@ void PlugProcessor::followTransport(const ProcessContext& context)
   previousTransportState = state;
 }
 
-void PlugProcessor::playNoteEvents(IEventList& events)
+void PlugProcessor::playNoteEvents(IEventList& events, bool rendering)
 {
-  // Every note of the block takes effect before its first sample, whatever
-  // its offset. The count is asked again after each event on purpose.
+  // Each note event acts at its sample offset: the engine renders up to it
+  // first. The count is asked again after each event on purpose.
   for (int32 i = 0; i < events.getEventCount(); ++i) {
     Event event {};
     if (events.getEvent(i, event) != kResultOk) continue;
     switch (event.type) {
-      case Event::kNoteOnEvent:
-        engine.noteOn(event.noteOn.noteId, event.noteOn.pitch, event.noteOn.tuning,
-                      event.noteOn.velocity);
+      case Event::kNoteOnEvent: {
+        const NoteOnEvent& on = event.noteOn;
+        if (rendering) engine.renderTo(event.sampleOffset);
+        engine.noteOn(engineNoteId(on.noteId, on.channel, on.pitch), on.pitch, on.tuning, on.velocity);
         break;
-      case Event::kNoteOffEvent: engine.noteOff(event.noteOff.noteId, event.noteOff.pitch); break;
+      }
+      case Event::kNoteOffEvent: {
+        const NoteOffEvent& off = event.noteOff;
+        if (rendering) engine.renderTo(event.sampleOffset);
+        engine.noteOff(engineNoteId(off.noteId, off.channel, off.pitch), off.pitch);
+        break;
+      }
       default: break;
     }
   }
@@ -250,15 +269,17 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
     return kResultOk;
   }
 
-  playNoteEvents(*data.inputEvents);
-
   if (engine.parameters.bypass) {
+    // The notes still reach the voices, which wait without sounding.
+    playNoteEvents(*data.inputEvents, false);
     passThroughBypassed(data);
     return kResultOk;
   }
   const AudioBusBuffers& output = data.outputs[0];
-  engine.process(static_cast<size_t>(data.numSamples), static_cast<float*>(channelBuffer(output, 0)),
-                 static_cast<float*>(channelBuffer(output, 1)));
+  engine.startBlock(static_cast<size_t>(data.numSamples), static_cast<float*>(channelBuffer(output, 0)),
+                    static_cast<float*>(channelBuffer(output, 1)));
+  playNoteEvents(*data.inputEvents, true);
+  engine.finishBlock();
   return kResultOk;
 }
 

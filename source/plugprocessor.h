@@ -41,7 +41,8 @@ private:
   void takeParameterChanges(Vst::IParameterChanges* changes);
   void publishParameters();
   void followTransport(const Vst::ProcessContext& context);
-  void playNoteEvents(Vst::IEventList& events);
+  // rendering: the engine is in a block and plays each event at its offset.
+  void playNoteEvents(Vst::IEventList& events, bool rendering);
   void passThroughBypassed(Vst::ProcessData& data);
 
   // Main thread: the block getState would write now.

@@ -6,7 +6,7 @@ namespace Steinberg {
 namespace Synth {
 
 // Linear ramp toward a target, replanned from the current value at every
-// block start. The value starts at 1.
+// block start. The value starts at 1 until the engine settles it.
 struct LinearSmoother {
   float current = 1.0f;
   float target = 1.0f;
@@ -17,6 +17,13 @@ struct LinearSmoother {
   {
     target = value;
     step = (target - current) / rampLength;
+  }
+
+  // Puts the value on the target with no ramp left.
+  void settle()
+  {
+    current = target;
+    step = 0.0f;
   }
 
   float advance()

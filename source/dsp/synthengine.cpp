@@ -99,6 +99,7 @@ void SynthEngine::setup(double newSampleRate)
   }
 
   lfo.resetPhase();
+  settleSmoothers = true;
 }
 
 void SynthEngine::prepareBlock(double /*tempo*/)
@@ -136,6 +137,11 @@ void SynthEngine::prepareBlock(double /*tempo*/)
   target(smResonanceAmount, unscaled(p.resonanceAmount));
   target(smKeyToCutoff, mapped(Scales::keyAmount, p.keyToCutoff));
   target(smKeyToFeedback, mapped(Scales::keyAmount, p.keyToFeedback));
+
+  if (settleSmoothers) {
+    for (auto& s : smoothers) s.settle();
+    settleSmoothers = false;
+  }
 }
 
 void SynthEngine::copyDiscreteInputs()
@@ -152,20 +158,45 @@ void SynthEngine::refreshGainEnvelopes()
     if (v->state != Voice::free) v->refreshGainEnvelope(parameters, rampLength);
 }
 
-void SynthEngine::process(size_t length, float* left, float* right)
+void SynthEngine::startBlock(size_t length, float* left, float* right)
 {
+  block = BlockCursor {left, right, length, 0, false};
+}
+
+void SynthEngine::renderTo(int64_t sampleOffset)
+{
+  if (block.length == 0) return;
+  const int64_t last = static_cast<int64_t>(block.length - 1);
+  const int64_t limited = std::min(sampleOffset, last);
+  if (limited > static_cast<int64_t>(block.position)) renderSamples(static_cast<size_t>(limited));
+}
+
+void SynthEngine::finishBlock()
+{
+  renderSamples(block.length);
+  block = BlockCursor {};
+}
+
+void SynthEngine::renderSamples(size_t end)
+{
+  float* const left = block.left;
+  float* const right = block.right;
   if (!isSetUp()) {
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = block.position; i < end; ++i) {
       if (left) left[i] = 0.0f;
       if (right) right[i] = 0.0f;
     }
+    block.position = end;
     return;
   }
 
-  refreshGainEnvelopes();
-  copyDiscreteInputs();
+  if (!block.refreshed && block.position < end) {
+    refreshGainEnvelopes();
+    copyDiscreteInputs();
+    block.refreshed = true;
+  }
 
-  for (size_t i = 0; i < length; ++i) {
+  for (size_t i = block.position; i < end; ++i) {
     // The smoothers are independent of each other; only the LFO needs its
     // frequency and mix first.
     for (const auto& link : smoothedInputs) inputs.*(link.field) = smoothers[link.smoother].advance();
@@ -188,6 +219,7 @@ void SynthEngine::process(size_t length, float* left, float* right)
     if (left) left[i] = out;
     if (right) right[i] = out;
   }
+  block.position = end;
 }
 
 void SynthEngine::refreshInputsWithoutAdvancing()
@@ -266,8 +298,10 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
 void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)
 {
   if (!isSetUp()) return;
+  // A voice that has already ended stays silent: hosts repeat note-offs
+  // after loops and stops.
   for (auto& v : voices) {
-    if (v->noteId == noteId) {
+    if (v->noteId == noteId && v->state != Voice::free) {
       v->release();
       return;
     }

@@ -43,16 +43,30 @@ public:
   void resetLfoPhase() { lfo.resetPhase(); }
 
   // Maps the block's parameter values and replans every smoothing ramp.
+  // The first call after each setup puts every smoothed value straight on
+  // its target, so a fresh activation starts at the patch's own levels.
   // The tempo (beats per minute) is not used.
   void prepareBlock(double tempo);
 
-  // pitch: MIDI note number; tuning in cents; velocity 0..1.
+  // pitch: MIDI note number; tuning in cents; velocity 0..1. A note-off
+  // releases the first sounding voice that carries the id.
   void noteOn(int32_t noteId, int16_t pitch, float tuning, float velocity);
   void noteOff(int32_t noteId, int16_t pitch);
 
   // Renders length samples of the mono mix into both buffers (a null buffer
   // is skipped). Before the first setup it writes silence.
-  void process(size_t length, float* left, float* right);
+  void process(size_t length, float* left, float* right) { startBlock(length, left, right); finishBlock(); }
+
+  // The same block rendered in pieces, so that note events sound at their
+  // sample offsets: startBlock, then per event renderTo(its offset) and the
+  // noteOn or noteOff, then finishBlock for the rest. renderTo limits the
+  // offset to [samples already rendered, length - 1]: late or negative
+  // offsets act at the current position, offsets at or past the end before
+  // the last sample. Events before the first rendered sample act before the
+  // block's refresh of the gain envelopes, as with process.
+  void startBlock(size_t length, float* left, float* right);
+  void renderTo(int64_t sampleOffset);
+  void finishBlock();
 
   // Read-only views for tests and tools.
   float sampleRateHz() const { return sampleRate; }
@@ -99,6 +113,7 @@ public:
 
 private:
   bool isSetUp() const { return voices[0] != nullptr; }
+  void renderSamples(size_t end);
   void refreshGainEnvelopes();
   void copyDiscreteInputs();
   void refreshInputsWithoutAdvancing();
@@ -112,6 +127,16 @@ private:
   std::array<std::unique_ptr<Voice>, voiceCount> voices;
   TransitionBuffer transition;
   float rampLength = 1764.0f; // samples; 40 ms
+  bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock
+
+  // The block being rendered between startBlock and finishBlock.
+  struct BlockCursor {
+    float* left = nullptr;
+    float* right = nullptr;
+    size_t length = 0;
+    size_t position = 0;   // samples rendered so far
+    bool refreshed = false; // the once-per-block refresh has run
+  } block;
 };
 
 // 2^((semi * 100 + cent) / 1200) from the normalized semitone and cent

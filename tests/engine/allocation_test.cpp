@@ -42,11 +42,17 @@ TEST(RealTime, TheAudioPathNeverAllocates)
   for (int block = 0; block < 400; ++block) {
     engine.parameters.cutoff = (block % 10) / 10.0;
     engine.prepareBlock(120.0);
-    // 40 distinct ids over 32 voices: steals with tails every few blocks.
-    for (int k = 0; k < 3; ++k) engine.noteOn(block * 3 + k, static_cast<int16_t>(30 + (block + k) % 60), 0.0f, 0.9f);
+    // 40 distinct ids over 32 voices: steals with tails every few blocks,
+    // the notes spread over the block.
+    engine.startBlock(left.size(), left.data(), right.data());
+    for (int k = 0; k < 3; ++k) {
+      engine.renderTo((block * 37 + k * 150) % 600);
+      engine.noteOn(block * 3 + k, static_cast<int16_t>(30 + (block + k) % 60), 0.0f, 0.9f);
+    }
+    engine.renderTo(block % 512);
     if (block % 2) engine.noteOff(block * 3 - 4, 0);
     if (block % 50 == 0) engine.resetLfoPhase();
-    engine.process(left.size(), left.data(), right.data());
+    engine.finishBlock();
   }
   counting = false;
 

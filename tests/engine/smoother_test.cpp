@@ -100,13 +100,30 @@ TEST(EngineSmoothing, LongBlocksEndOnTheParameterValue)
   }
 }
 
-TEST(EngineSmoothing, EveryValueRampsFromOneAfterConstruction)
+TEST(EngineSmoothing, EachSetupStartsTheNextBlockOnTheParameterValues)
 {
+  using Ondrel::Scales;
   enginetest::EngineRig rig(44100.0);
-  rig.engine.prepareBlock(120.0);
-  float l[1], r[1];
-  rig.engine.process(1, l, r);
-  // First sample of the cutoff ramp: 1 Hz plus one step toward 20000 Hz.
-  const float step = (20000.0f - 1.0f) / 1764.0f;
-  EXPECT_FLOAT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, 1.0f + step);
+  rig.engine.parameters.cutoff = 0.25;
+  rig.render(32, 32);
+  const float cutoff = static_cast<float>(Scales::cutoff.map(0.25));
+  EXPECT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, cutoff);
+  EXPECT_EQ(rig.engine.smoother(SynthEngine::smMasterGain).current, static_cast<float>(Scales::gain.map(0.5)));
+  EXPECT_EQ(rig.engine.smoother(SynthEngine::smLfoNoiseMix).current, 0.01f);
+  for (size_t s = 0; s < SynthEngine::smoothedCount; ++s) {
+    const LinearSmoother& smoother = rig.engine.smoother(static_cast<SynthEngine::Smoothed>(s));
+    EXPECT_EQ(smoother.current, smoother.target) << "smoother " << s;
+  }
+
+  // A later change ramps as before: one step of the planned ramp per sample.
+  rig.engine.parameters.cutoff = 1.0;
+  rig.render(1, 1);
+  EXPECT_FLOAT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, cutoff + (20000.0f - cutoff) / 1764.0f);
+
+  // Activating again settles on the values of that moment, not the ramp's.
+  rig.engine.setup(44100.0);
+  rig.engine.parameters.gain = 0.75;
+  rig.render(32, 32);
+  EXPECT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, 20000.0f);
+  EXPECT_EQ(rig.engine.smoother(SynthEngine::smMasterGain).current, static_cast<float>(Scales::gain.map(0.75)));
 }

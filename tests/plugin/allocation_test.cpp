@@ -56,10 +56,11 @@ TEST(RealTime, ProcessNeitherAllocatesNorFrees)
     auto block = std::make_unique<Block>(512);
     for (ParamID id = 1; id < 54; ++id)
       if ((id + b) % 5 == 0) block->change(id, ((id * 7 + b) % 11) / 10.0);
+    // Steals, notes spread over the block, and notes from a host without ids.
     if (b % 2 == 0)
-      for (int n = 0; n < 40; ++n) block->noteOn(b * 100 + n, static_cast<int16>(30 + n)); // steals
+      for (int n = 0; n < 40; ++n) block->noteOn(b % 4 ? b * 100 + n : -1, static_cast<int16>(30 + n), 0.8f, n * 13);
     if (b % 2 == 1)
-      for (int n = 0; n < 20; ++n) block->noteOff((b - 1) * 100 + n, 0);
+      for (int n = 0; n < 20; ++n) block->noteOff((b - 1) % 4 ? (b - 1) * 100 + n : -1, static_cast<int16>(30 + n), n * 25);
     if (b == 10) block->change(0, 1.0);
     if (b == 12) block->change(0, 0.0);
     block->playing(b % 8 < 4);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -205,28 +206,97 @@ TEST(ParameterIntake, ChangesAreTakenEvenWhenTheBlockRendersNothing)
 
 // --- notes --------------------------------------------------------------
 
-TEST(Notes, TakeEffectAtTheStartOfTheirBlockWhateverTheirOffset)
+// The left channel of the blocks, each given by its length and its events.
+struct ScriptedBlock {
+  int32 length;
+  std::vector<Event> events;
+};
+
+Event noteOnEvent(int32 id, int16 pitch, int32 offset, int16 channel = 0)
 {
-  Processor atStart, late;
-  std::vector<float> a, b;
-  for (int i = 0; i < 4; ++i) {
-    Block x(512), y(512);
-    if (i == 0) {
-      x.noteOn(5, 64, 0.8f, 0);
-      y.noteOn(5, 64, 0.8f, 300);
-    }
-    if (i == 2) {
-      x.noteOff(5, 64, 0);
-      y.noteOff(5, 64, 400);
-    }
-    x.processWith(atStart);
-    y.processWith(late);
-    const auto xs = x.left.samples(), ys = y.left.samples();
-    a.insert(a.end(), xs.begin(), xs.end());
-    b.insert(b.end(), ys.begin(), ys.end());
-  }
-  EXPECT_EQ(a, b);
-  EXPECT_TRUE(std::any_of(b.begin(), b.begin() + 300, [](float v) { return v != 0.0f; }));
+  Event e {};
+  e.type = Event::kNoteOnEvent;
+  e.sampleOffset = offset;
+  e.noteOn.channel = channel;
+  e.noteOn.noteId = id;
+  e.noteOn.pitch = pitch;
+  e.noteOn.velocity = 0.8f;
+  return e;
+}
+
+Event noteOffEvent(int32 id, int16 pitch, int32 offset, int16 channel = 0)
+{
+  Event e {};
+  e.type = Event::kNoteOffEvent;
+  e.sampleOffset = offset;
+  e.noteOff.channel = channel;
+  e.noteOff.noteId = id;
+  e.noteOff.pitch = pitch;
+  return e;
+}
+
+std::vector<float> play(const std::vector<ScriptedBlock>& blocks, int trailingBlocks = 8)
+{
+  Processor processor;
+  std::vector<float> out;
+  auto render = [&](int32 length, const std::vector<Event>& events) {
+    Block block(length);
+    for (Event e : events) block.events.addEvent(e);
+    block.processWith(processor);
+    const auto s = block.left.samples();
+    out.insert(out.end(), s.begin(), s.end());
+  };
+  for (const ScriptedBlock& b : blocks) render(b.length, b.events);
+  for (int i = 0; i < trailingBlocks; ++i) render(512, {});
+  return out;
+}
+
+TEST(Notes, PlayAtTheirSampleOffset)
+{
+  // A note-on at 300 and its note-off at 400 of a later block sound exactly
+  // like the same notes at block starts that fall on those samples.
+  const auto atOffsets = play({{512, {noteOnEvent(5, 64, 300)}}, {512, {}}, {512, {noteOffEvent(5, 64, 400)}}});
+  const auto atBoundaries = play({{300, {}}, {212, {noteOnEvent(5, 64, 0)}}, {512, {}}, {400, {}},
+                                  {112, {noteOffEvent(5, 64, 0)}}});
+  EXPECT_EQ(atOffsets, atBoundaries);
+  EXPECT_TRUE(std::all_of(atOffsets.begin(), atOffsets.begin() + 300, [](float v) { return v == 0.0f; }));
+  EXPECT_TRUE(std::any_of(atOffsets.begin() + 300, atOffsets.begin() + 512, [](float v) { return v != 0.0f; }));
+}
+
+TEST(Notes, HostsWithoutNoteIdsPlayChordsAndReleaseEachPitch)
+{
+  // Id -1 for every note, as hosts send that have no ids: the chord plays
+  // four voices, exactly like the same chord with ids of its own, and each
+  // note-off ends only its own pitch (and channel).
+  const int16 chord[] = {48, 55, 60, 64};
+  auto chordWith = [&](bool withoutIds) {
+    std::vector<Event> on, off;
+    for (int i = 0; i < 4; ++i) on.push_back(noteOnEvent(withoutIds ? -1 : 10 + i, chord[i], 0));
+    off.push_back(noteOffEvent(withoutIds ? -1 : 11, 55, 0));
+    // The same pitch on another channel is another note.
+    on.push_back(noteOnEvent(withoutIds ? -1 : 20, 60, 0, 3));
+    off.push_back(noteOffEvent(withoutIds ? -1 : 20, 60, 0, 3));
+    return play({{512, on}, {4096, {}}, {512, off}});
+  };
+  const auto withoutIds = chordWith(true);
+  EXPECT_EQ(withoutIds, chordWith(false));
+
+  // Hosts without ids re-strike a pitch on its own voice, as a repeated id does.
+  const auto restruck = play({{512, {noteOnEvent(-1, 60, 0), noteOnEvent(-1, 64, 0)}}, {512, {noteOnEvent(-1, 60, 0)}}});
+  const auto restruckWithIds = play({{512, {noteOnEvent(1, 60, 0), noteOnEvent(2, 64, 0)}}, {512, {noteOnEvent(1, 60, 0)}}});
+  EXPECT_EQ(restruck, restruckWithIds);
+}
+
+TEST(Notes, OtherIdsAreComparedExactlyAsBefore)
+{
+  // Every note with the same id other than -1 lands on one voice: the chord
+  // sounds like its last note alone.
+  const auto sharedId = play({{512, {noteOnEvent(-7, 48, 0), noteOnEvent(-7, 55, 0), noteOnEvent(-7, 64, 0)}}});
+  const auto lastAlone = play({{512, {noteOnEvent(-7, 64, 0)}}});
+  EXPECT_EQ(sharedId, lastAlone);
+  // Ids in the range that hosts without ids are given stay the host's own.
+  const auto chosen = play({{512, {noteOnEvent(-2 - 60, 60, 0), noteOnEvent(-2 - 60, 64, 0)}}});
+  EXPECT_EQ(chosen, play({{512, {noteOnEvent(3, 64, 0)}}}));
 }
 
 TEST(Notes, BothChannelsCarryTheSameMonoSignal)
@@ -445,6 +515,59 @@ std::vector<std::vector<float>> renderWithTransport(const std::vector<bool>& pla
     blocks.push_back(block.left.samples());
   }
   return blocks;
+}
+
+// --- activation --------------------------------------------------------------
+
+// Peak of the first 50 ms of a note that starts at a block start after
+// `silence` seconds of processing without notes.
+float notePeak(Processor& processor, int32 blockSize, double silence)
+{
+  const int64_t rate = 48000;
+  const int64_t noteStart = static_cast<int64_t>(silence * rate) / blockSize * blockSize;
+  float peak = 0.0f;
+  for (int64_t start = 0; start < noteStart + rate / 20; start += blockSize) {
+    Block block(blockSize);
+    if (start == noteStart) block.noteOn(1, 60);
+    block.processWith(processor);
+    const auto s = block.left.samples();
+    for (size_t i = 0; i < s.size(); ++i)
+      if (start + static_cast<int64_t>(i) < noteStart + rate / 20) peak = std::max(peak, std::abs(s[i]));
+  }
+  return peak;
+}
+
+void reactivate(Processor& processor)
+{
+  ASSERT_EQ(processor.component().setActive(false), kResultOk);
+  ASSERT_EQ(processor.component().setActive(true), kResultOk);
+}
+
+TEST(Activation, ANoteAtTheFirstSampleSoundsLikeTheSameNoteLater)
+{
+  // Right after activation every smoothed value starts on its parameter's
+  // value: no burst from full gain, full FM or a cutoff sweep. (Each note
+  // here starts on a fresh voice, so the voice's own sustain smoothing is
+  // the same for both.)
+  for (int32 blockSize : {32, 512, 4096}) {
+    SCOPED_TRACE(blockSize);
+    Processor atOnce, later;
+    const float first = notePeak(atOnce, blockSize, 0.0);
+    const float again = notePeak(later, blockSize, 1.0);
+    ASSERT_GT(again, 0.05f);
+    EXPECT_NEAR(20.0 * std::log10(first / again), 0.0, 0.1);
+
+    // Each activation starts on the values of that moment.
+    for (Processor* p : {&atOnce, &later}) {
+      Block(blockSize).change(21, 0.3).processWith(*p);
+      reactivate(*p);
+    }
+    const float reactivated = notePeak(atOnce, blockSize, 0.0);
+    const float reactivatedLater = notePeak(later, blockSize, 1.0);
+    ASSERT_GT(reactivatedLater, 0.01f);
+    EXPECT_LT(reactivatedLater, again) << "Gain 0.3 is quieter than the default";
+    EXPECT_NEAR(20.0 * std::log10(reactivated / reactivatedLater), 0.0, 0.1);
+  }
 }
 
 TEST(Transport, StartingThePlaybackRestartsTheLfoOnce)

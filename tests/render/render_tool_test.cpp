@@ -116,18 +116,42 @@ TEST_F(RenderTool, MidiNotesSoundWhereTheTempoMapPutsThem)
                           .bytes();
   writeBytes(scratch.file("notes.mid"), midiFile(1, 96, {conductor, notes}));
 
-  const int block = 256;
+  // Notes sound at their own sample whatever the block size: each onset
+  // lies within the 1 ms fade-in after the note's sample.
+  const int block = 1024;
   const Sound sound = render("notes.wav", {scratch.file("notes.mid"), "--block", std::to_string(block)});
   const double expectedSeconds[] = {0.25, 0.75, 1.5, 2.5};
   const std::vector<size_t> found = onsets(sound.left, 1e-3f, sound.at(0.1));
   ASSERT_EQ(found.size(), std::size(expectedSeconds));
   for (size_t i = 0; i < found.size(); ++i) {
     const double expected = expectedSeconds[i] * sound.info.samplerate;
-    EXPECT_LT(std::fabs(double(found[i]) - expected), block) << "note " << i << " at sample " << found[i];
+    EXPECT_GE(double(found[i]), expected) << "note " << i << " at sample " << found[i];
+    EXPECT_LT(double(found[i]) - expected, sound.at(0.001)) << "note " << i << " at sample " << found[i];
   }
   // The last note ends at 2.75 s; the file ends with its release.
   EXPECT_GT(sound.seconds(), 2.75);
   EXPECT_LT(sound.seconds(), 3.75);
+}
+
+TEST_F(RenderTool, TheFirstNoteOfARenderSoundsLikeTheSameNoteLater)
+{
+  // The plug-in starts on the patch's own levels from its first sample, so
+  // a note right at the start is as loud as the same note two seconds in.
+  auto noteAt = [&](uint32_t ticks, const std::string& name) {
+    const Bytes track = TrackEvents().noteOn(ticks, 0, 60, 100).noteOff(480, 0, 60).endOfTrack().bytes();
+    writeBytes(scratch.file(name + ".mid"), midiFile(0, 480, {track}));
+    const Sound sound = render(name + ".wav", {scratch.file(name + ".mid")});
+    const size_t start = sound.at(ticks / 960.0); // 120 bpm: 960 ticks a second
+    float peak = 0.0f;
+    for (size_t i = start; i < std::min(sound.left.size(), start + sound.at(0.1)); ++i)
+      peak = std::max(peak, std::fabs(sound.left[i]));
+    return std::pair {peak, rms(sound.left, start, start + sound.at(0.5))};
+  };
+  const auto [firstPeak, firstRms] = noteAt(0, "first");
+  const auto [laterPeak, laterRms] = noteAt(1920, "later");
+  ASSERT_GT(laterPeak, 0.01f);
+  EXPECT_NEAR(20.0 * std::log10(firstPeak / laterPeak), 0.0, 0.1);
+  EXPECT_NEAR(20.0 * std::log10(firstRms / laterRms), 0.0, 0.1);
 }
 
 TEST_F(RenderTool, ControllersReachThePlugInThroughItsMidiMapping)

@@ -18,12 +18,6 @@ namespace Render {
 
 namespace {
 
-// The plug-in glides every parameter to its value over its first 40 ms of
-// processing, starting from full scale, as it would in a DAW that has just
-// loaded it. Processing this long with the transport stopped before the
-// music starts lets those glides finish unheard.
-constexpr double preRollSeconds = 0.05;
-
 // The largest number of note events that fall into one block.
 int32 busiestBlock(const Performance& performance, int32 blockSize)
 {
@@ -221,14 +215,6 @@ void Renderer::play(const Performance& performance, const Timeline& timeline, Ta
 {
   const int32 busiest = busiestBlock(performance, blockSize);
   if (busiest > 64) events->setMaxSize(busiest);
-
-  const int64_t preRollBlocks = int64_t(std::ceil(preRollSeconds * sampleRate / blockSize));
-  for (int64_t block = 0; block < preRollBlocks; ++block) {
-    events->clear();
-    forwardControllerEdits();
-    fillContext(timeline, 0, false);
-    processBlock(blockSize);
-  }
 
   size_t next = 0;
   int64_t blockStart = 0;

@@ -50,8 +50,7 @@ public:
   using Progress = std::function<void(double renderedSeconds)>;
 
   // Plays the performance block by block into the gate until the gate is
-  // done, after a short pre-roll with the transport stopped whose output is
-  // not kept. Throws Interrupted when interruption becomes nonzero.
+  // done. Throws Interrupted when interruption becomes nonzero.
   void play(const Performance& performance, const Timeline& timeline, TailGate& gate, const Progress& progress,
             const volatile std::sig_atomic_t& interruption);
 
@@ -78,7 +77,7 @@ private:
   Steinberg::IPtr<Steinberg::Vst::ParameterChanges> outputChanges;
   Steinberg::IPtr<Steinberg::Vst::EventList> outputEvents;
   uint64_t nonFinite = 0;
-  int64_t continuousTime = 0; // samples processed, pre-roll included
+  int64_t continuousTime = 0; // samples processed
 };
 
 } // namespace Render
