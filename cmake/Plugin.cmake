@@ -65,7 +65,7 @@ set(zembrel_plugin_sources
   ${PROJECT_SOURCE_DIR}/source/parameterhandover.h
   ${PROJECT_SOURCE_DIR}/source/version.h
   ${PROJECT_SOURCE_DIR}/source/parameter/parameterstate.cpp
-  ${PROJECT_SOURCE_DIR}/source/parameter/parametertable.cpp
+  ${PROJECT_SOURCE_DIR}/source/parameter/parameterstate.h
   ${PROJECT_SOURCE_DIR}/source/parameter/parametertable.h
   ${PROJECT_SOURCE_DIR}/source/parameter/scaledparameter.h
 )

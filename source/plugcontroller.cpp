@@ -2,6 +2,7 @@
 
 #include "parameter/parameterblock.h"
 #include "parameter/parameterconversion.h"
+#include "parameter/parameterstate.h"
 #include "parameter/parametertable.h"
 #include "parameter/scaledparameter.h"
 
@@ -19,18 +20,6 @@ namespace Steinberg {
 namespace Synth {
 
 using namespace Steinberg::Vst;
-
-namespace {
-
-// The normalized range every parameter lives in; a value that is not a
-// number counts as 0.
-ParamValue withinUnitRange(ParamValue value)
-{
-  if (!(value >= 0.0)) return 0.0;
-  return value < 1.0 ? value : 1.0;
-}
-
-} // namespace
 
 FUnknown* PlugController::createInstance(void* /*context*/)
 {
@@ -53,7 +42,7 @@ void PlugController::registerParameters()
   using Log = Ondrel::LogScale<double>;
 
   const ParameterBlock defaults;
-  for (const ParameterRow& row : parameterTable()) {
+  for (const ParameterRow& row : parameterTable) {
     const ParamValue defaultValue = normalizedValue(defaults, row.id);
     const auto id = static_cast<ParamID>(row.id);
     if (const Linear* const* linear = std::get_if<const Linear*>(&row.scale)) {
@@ -61,10 +50,9 @@ void PlugController::registerParameters()
     } else if (const Log* const* log = std::get_if<const Log*>(&row.scale)) {
       parameters.addParameter(new ScaledParameter<Log>(row.title, id, **log, defaultValue));
     } else {
-      const int32 steps = isToggle(row.id) ? 1 : stepCount(row.id);
       int32 flags = ParameterInfo::kCanAutomate;
       if (row.id == ParameterID::bypass) flags |= ParameterInfo::kIsBypass;
-      parameters.addParameter(row.title, nullptr, steps, defaultValue, flags, row.id, kRootUnitId,
+      parameters.addParameter(row.title, nullptr, row.stepCount(), defaultValue, flags, id, kRootUnitId,
                               row.shortTitle ? row.shortTitle : row.title);
     }
   }
@@ -74,8 +62,8 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* stream)
 {
   if (!stream) return kResultFalse;
   ParameterBlock state;
-  if (!state.readState(stream)) return kResultFalse;
-  for (const ParameterRow& row : parameterTable())
+  if (!readState(state, stream)) return kResultFalse;
+  for (const ParameterRow& row : parameterTable)
     setParamNormalized(static_cast<ParamID>(row.id), normalizedValue(state, row.id));
   return kResultOk;
 }
@@ -103,7 +91,7 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID id, ParamValue 
   if (!string) return kResultFalse;
   // The SDK prints the number of an unscaled parameter as it is given, and a
   // huge one would not fit the 128-unit text: only [0, 1] gets there.
-  return EditController::getParamStringByValue(id, withinUnitRange(valueNormalized), string);
+  return EditController::getParamStringByValue(id, limitToUnitInterval(valueNormalized), string);
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* string,
@@ -114,7 +102,7 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* stri
   if (EditController::getParamValueByString(id, string, parsed) != kResultTrue) return kResultFalse;
   // Unscaled parameters take the typed number as the normalized value.
   if (std::isnan(parsed)) return kResultFalse;
-  valueNormalized = withinUnitRange(parsed);
+  valueNormalized = limitToUnitInterval(parsed);
   return kResultTrue;
 }
 
@@ -124,7 +112,7 @@ tresult PLUGIN_API PlugController::getMidiControllerAssignment(int32 /*busIndex*
 {
   switch (midiControllerNumber) {
     case kCtrlVolume:
-    case kCtrlExpression: id = ParameterID::gain; return kResultOk;
+    case kCtrlExpression: id = static_cast<ParamID>(ParameterID::gain); return kResultOk;
     default: return kResultFalse;
   }
 }

@@ -1,6 +1,7 @@
 #include "plugprocessor.h"
 
 #include "parameter/parameterconversion.h"
+#include "parameter/parameterstate.h"
 #include "plugids.h"
 
 #include "pluginterfaces/base/ibstream.h"
@@ -144,7 +145,7 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream* stream)
   // A short stream only replaces the fields it holds; the rest keep the
   // values the instance has now.
   ParameterBlock block = latestParameters();
-  const bool complete = block.readState(stream);
+  const bool complete = readState(block, stream);
   boundContinuousValues(block);
 
   loadedState = block;
@@ -160,7 +161,7 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream* stream)
 tresult PLUGIN_API PlugProcessor::getState(IBStream* stream)
 {
   if (!stream) return kResultFalse;
-  return latestParameters().writeState(stream) ? kResultOk : kResultFalse;
+  return writeState(latestParameters(), stream) ? kResultOk : kResultFalse;
 }
 
 void PlugProcessor::adoptPendingState()

@@ -11,25 +11,25 @@ void Biquad::computeCoefficients()
 
   float alpha;
   switch (type) {
-    case filterHP:
+    case FilterType::highPass:
       alpha = (0.5f / q) * sn;
       b0 = (1.0f + cs) * 0.5f;
       b1 = -(1.0f + cs);
       b2 = (1.0f + cs) * 0.5f;
       break;
-    case filterBP:
+    case FilterType::bandPass:
       alpha = std::sinh(static_cast<float>(0.34657359027997264 * q * w0 / sn)) * sn;
       b0 = alpha;
       b1 = 0.0f;
       b2 = -alpha;
       break;
-    case filterNotch:
+    case FilterType::notch:
       alpha = std::sinh(static_cast<float>(0.34657359027997264 * q * w0 / sn)) * sn;
       b0 = 1.0f;
       b1 = -2.0f * cs;
       b2 = 1.0f;
       break;
-    default: // low-pass, also for any unknown type
+    default: // low-pass; the stages of a bypassed filter compute it too
       alpha = (0.5f / q) * sn;
       b0 = (1.0f - cs) * 0.5f;
       b1 = 1.0f - cs;

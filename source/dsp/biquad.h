@@ -6,7 +6,14 @@
 namespace Steinberg {
 namespace Synth {
 
-enum FilterType : int32_t { filterLP, filterHP, filterBP, filterNotch, filterBypass };
+// The filter's types in the order of their stored index.
+enum class FilterType : int32_t { lowPass, highPass, bandPass, notch, bypass };
+
+// A stored filter type index; one outside 0..4 plays low-pass.
+constexpr FilterType filterTypeFromIndex(int32_t index)
+{
+  return index >= 0 && index <= 4 ? static_cast<FilterType>(index) : FilterType::lowPass;
+}
 
 // One second-order section after the well-known cookbook formulas. q is the
 // quality factor for low- and high-pass, the bandwidth in octaves for
@@ -44,7 +51,7 @@ struct Biquad {
     return out;
   }
 
-  int32_t type = filterLP;
+  FilterType type = FilterType::lowPass;
   float sampleRate;
   float cutoff = 20000.0f; // Hz
   float q = 0.5f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clamping.h"
+#include "limiting.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ namespace Synth {
 // note-on only.
 class FilterEnvelope {
 public:
-  enum State : int32_t { attackStage, decayStage, sustainStage, releaseStage, finishedStage };
+  enum class Stage : int32_t { attack, decay, sustain, release, finished };
 
   explicit FilterEnvelope(float sampleRate)
     : sampleRate(sampleRate)
@@ -26,7 +26,7 @@ public:
   void noteOn(float attackTime, float decayTime, float sustainLevel, float releaseTime)
   {
     const float s = clampLevel(sustainLevel);
-    state = attackStage;
+    state = Stage::attack;
     sustainValue = s;
     oneMinusSustain = 1.0f - s;
     attackStep = 1.0f / (attackTime * sampleRate);
@@ -37,25 +37,25 @@ public:
   float process()
   {
     switch (state) {
-      case attackStage:
+      case Stage::attack:
         value += attackStep;
         if (value >= 1.0f) {
-          state = decayStage;
+          state = Stage::decay;
           value = 1.0f;
         }
         return value;
-      case decayStage:
+      case Stage::decay:
         value -= oneMinusSustain * decayStep;
         if (value > sustainValue) return value;
         value = sustainValue;
-        state = sustainStage;
+        state = Stage::sustain;
         return sustainValue;
-      case sustainStage:
+      case Stage::sustain:
         return sustainValue;
-      case releaseStage:
+      case Stage::release:
         value -= releaseLevel * releaseStep;
         if (value >= 0.0f) return value;
-        state = finishedStage;
+        state = Stage::finished;
         value = 0.0f;
         return 0.0f;
       default:
@@ -66,14 +66,14 @@ public:
   void release()
   {
     releaseLevel = value;
-    state = releaseStage;
+    state = Stage::release;
   }
 
-  int32_t stage() const { return state; }
+  Stage stage() const { return state; }
   float current() const { return value; }
 
 private:
-  int32_t state = attackStage;
+  Stage state = Stage::attack;
   float value = 0.0f;
   float sampleRate;
   float sustainValue = 0.2f;

@@ -1,6 +1,6 @@
 #include "gainenvelope.h"
 
-#include "clamping.h"
+#include "limiting.h"
 #include "smoother.h"
 
 #include <algorithm>
@@ -9,36 +9,38 @@
 namespace Steinberg {
 namespace Synth {
 
-void GainEnvelope::set(float attackTime, float decay, float sustainLevel,
-  float releaseTime, float fadeTime, float thresholdLevel, float rampLength)
+void GainEnvelope::set(const GainEnvelopeSettings& settings)
 {
-  threshold = thresholdLevel;
-  decayTime = std::max(4.0f / sampleRate, decay);
+  threshold = settings.threshold;
+  decayTime = std::max(4.0f / sampleRate, settings.decay);
 
-  const float s = clampLevel(sustainLevel);
+  const float s = clampLevel(settings.sustain);
   sustainTarget = s;
-  sustainStep = (s - sustainCurrent) / rampLength;
+  sustainStep = (s - sustainCurrent) / settings.rampLength;
   oneMinusSustain = 1.0f - s;
 
-  fadeLength = static_cast<int32_t>(sampleRate * fadeTime);
+  fadeLength = static_cast<int32_t>(sampleRate * settings.fadeTime);
 
   // The release falls by the threshold's range before the fade-out, so that
   // release plus fade last about the release time.
-  const float releaseSamples = sampleRate * releaseTime;
+  const float releaseSamples = sampleRate * settings.release;
   if (releaseSamples > fadeLength)
     releaseMultiplier = std::pow(threshold, 1.0f / (releaseSamples - fadeLength));
   else
     releaseMultiplier = threshold;
 
   switch (state) {
-    case attackStage:
+    case Stage::attack:
       multiplier = std::pow(1.0f / threshold,
-        1.0f / (sampleRate * std::max(4.0f / sampleRate, attackTime)));
+        1.0f / (sampleRate * std::max(4.0f / sampleRate, settings.attack)));
       break;
-    case decayStage:
-      multiplier = std::pow(threshold, 1.0f / (sampleRate * decay));
+    case Stage::decay:
+      // The decay time as given, not decayTime's four-sample floor: the
+      // decay entered from the attack uses the floor, a refresh during the
+      // decay does not. Both are deliberate and fix the sound.
+      multiplier = std::pow(threshold, 1.0f / (sampleRate * settings.decay));
       break;
-    case releaseStage:
+    case Stage::release:
       multiplier = releaseMultiplier;
       break;
     default:
@@ -60,39 +62,39 @@ float GainEnvelope::process()
 
   float out;
   switch (state) {
-    case attackStage:
+    case Stage::attack:
       value = multiplier * value;
       if (value >= 1.0f) {
-        state = decayStage;
+        state = Stage::decay;
         multiplier = std::pow(threshold, 1.0f / (decayTime * sampleRate));
       }
       out = value;
       break;
 
-    case decayStage:
+    case Stage::decay:
       value = multiplier * value;
       out = value * oneMinusSustain + s;
-      if (!(out > s + threshold)) state = sustainStage;
+      if (!(out > s + threshold)) state = Stage::sustain;
       break;
 
-    case sustainStage:
+    case Stage::sustain:
       return s;
 
-    case releaseStage:
+    case Stage::release:
       value = multiplier * value;
       out = value * releaseLevel;
       if (!(value > threshold)) {
         value = out;
-        state = fadeOutStage;
+        state = Stage::fadeOut;
         return out;
       }
       break;
 
-    case fadeOutStage:
+    case Stage::fadeOut:
       fadeCounter -= 1;
       value = multiplier * value;
       if (fadeCounter > 0) return fade(value);
-      state = finishedStage;
+      state = Stage::finished;
       value = 0.0f;
       return 0.0f;
 
@@ -110,11 +112,11 @@ float GainEnvelope::process()
 void GainEnvelope::release()
 {
   float level = sustainCurrent;
-  if (state == decayStage) level = value * oneMinusSustain + sustainCurrent;
+  if (state == Stage::decay) level = value * oneMinusSustain + sustainCurrent;
   multiplier = releaseMultiplier;
   releaseLevel = level;
   value = 1.0f;
-  state = releaseStage;
+  state = Stage::release;
 }
 
 } // namespace Synth

@@ -5,40 +5,47 @@
 namespace Steinberg {
 namespace Synth {
 
+// What GainEnvelope::set takes.
+struct GainEnvelopeSettings {
+  float attack = 0.0f;     // seconds
+  float decay = 0.0f;      // seconds
+  float sustain = 0.0f;    // level 0..1
+  float release = 0.0f;    // seconds
+  float fadeTime = 0.0f;   // seconds, the fades at note start and voice end
+  float threshold = 0.0f;  // level treated as silence
+  float rampLength = 0.0f; // samples, paces the sustain smoothing
+};
+
 // Exponential amplitude envelope with a smoothed sustain level and 1 ms
 // raised-cosine fades at note start and voice end.
 class GainEnvelope {
 public:
-  enum State : int32_t { attackStage, decayStage, sustainStage, releaseStage, fadeOutStage, finishedStage };
+  enum class Stage : int32_t { attack, decay, sustain, release, fadeOut, finished };
 
   explicit GainEnvelope(float sampleRate) : sampleRate(sampleRate) {}
 
-  // Times in seconds, sustain 0..1, threshold = level treated as silence;
-  // rampLength (samples) paces the sustain smoothing. Called at note-on and
-  // once per block for every sounding voice.
-  void set(float attackTime, float decay, float sustainLevel, float releaseTime,
-    float fadeTime, float thresholdLevel, float rampLength);
+  // Called at note-on and once per block for every sounding voice.
+  void set(const GainEnvelopeSettings& settings);
 
   // Restarts the attack from silence level (the fade position carries over).
   void start()
   {
-    state = attackStage;
+    state = Stage::attack;
     value = 1e-5f;
   }
 
   float process();
   void release();
 
-  int32_t stage() const { return state; }
+  Stage stage() const { return state; }
   float sustainLevel() const { return sustainCurrent; }
-  int32_t fadeSamples() const { return fadeLength; }
 
 private:
   float fade(float level) const;
 
   int32_t fadeLength = 0;
   int32_t fadeCounter = 0;
-  int32_t state = attackStage;
+  Stage state = Stage::attack;
   float sampleRate;
   float decayTime = 0.0f;
   float oneMinusSustain = 1.0f;

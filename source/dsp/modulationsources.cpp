@@ -1,6 +1,6 @@
 #include "modulationsources.h"
 
-#include "clamping.h"
+#include "limiting.h"
 
 #include <cmath>
 

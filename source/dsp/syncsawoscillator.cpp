@@ -1,6 +1,6 @@
 #include "syncsawoscillator.h"
 
-#include "clamping.h"
+#include "limiting.h"
 #include "ptrcoefficients.h"
 
 #include <cmath>
@@ -46,15 +46,15 @@ void SyncSawOscillator::setFrequency(const OscillatorControl& c)
   };
 
   switch (c.syncType) {
-    case syncRatio:
+    case SyncType::ratio:
       tick = fSync * f * c.ratio * c.sync / sr;
       masterTick = fNote * f * c.ratio / sr;
       break;
-    case syncFixedMaster:
+    case SyncType::fixedMaster:
       tick = fNote * f * c.ratio / sr;
       masterTick = fixed(c.modEnvToSync) / sr;
       break;
-    case syncFixedSlave:
+    case SyncType::fixedSlave:
       tick = fixed(c.modEnvToFreq) / sr;
       masterTick = fSync * f * c.ratio / sr;
       break;
@@ -114,6 +114,8 @@ float SyncSawOscillator::waveform() const
   const float n = phi / t;
   if (!std::isfinite(n)) return 2.0f * phi - 1.0f;
 
+  // (t + t) * phi / t rather than 2 * phi: the rounding of this very form
+  // is part of the sound, so it stays as it is.
   if (n0 == 0) return (t + t) * phi / t - 1.0f;
 
   const float ramp = 2.0f * t * n - n0 * t - 1.0f;

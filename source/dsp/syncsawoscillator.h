@@ -5,24 +5,32 @@
 namespace Steinberg {
 namespace Synth {
 
-enum SyncType : int32_t { syncOff, syncRatio, syncFixedMaster, syncFixedSlave };
+// How the master phase that resets the slave is tuned, in the order of the
+// stored index.
+enum class SyncType : int32_t { off, ratio, fixedMaster, fixedSlave };
+
+// A stored sync type index; one outside 0..3 is off.
+constexpr SyncType syncTypeFromIndex(int32_t index)
+{
+  return index >= 0 && index <= 3 ? static_cast<SyncType>(index) : SyncType::off;
+}
 
 // Item index of the sine waveform; 0..10 are the PTR orders of the saw.
 constexpr int32_t sineWaveform = 11;
 
 // What the frequency step of one oscillator reads, in plain units.
 struct OscillatorControl {
-  float noteFrequency; // Hz
-  float modEnvelope;   // modulation envelope value e
-  float lfo;           // LFO value after the noise mix
-  float ratio;         // pitch ratio
-  float sync;          // sync amount, 0.01..16
-  int32_t syncType;
-  int32_t ptrOrder;
-  float modEnvToFreq;
-  float modEnvToSync;
-  float lfoToFreq;
-  float lfoToSync;
+  float noteFrequency = 0.0f; // Hz
+  float modEnvelope = 0.0f;   // modulation envelope value e
+  float lfo = 0.0f;           // LFO value after the noise mix, -1..1
+  float ratio = 1.0f;         // pitch ratio
+  float sync = 1.0f;          // sync amount, 0.01..16
+  SyncType syncType = SyncType::off;
+  int32_t ptrOrder = 7;       // waveform index: PTR order 0..10, 11 the sine
+  float modEnvToFreq = 0.0f;  // modulation depths, 0..16
+  float modEnvToSync = 0.0f;
+  float lfoToFreq = 0.0f;
+  float lfoToSync = 0.0f;
 };
 
 // Sawtooth (the slave) hard-synced to a master phase, its discontinuities

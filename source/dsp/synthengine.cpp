@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace Steinberg {
 namespace Synth {
@@ -12,56 +14,52 @@ using Ondrel::Scales;
 
 namespace {
 
-float mapped(const Ondrel::LogScale<double>& scale, double normalized)
-{
-  return static_cast<float>(scale.map(normalized));
-}
-
-float mapped(const Ondrel::LinearScale<double>& scale, double normalized)
-{
-  return static_cast<float>(scale.map(normalized));
-}
-
 // Highest note frequency a voice is started with, Hz. Only pitches and
 // tunings far outside the MIDI range reach it; it keeps every increment
 // finite.
 constexpr float maxNoteFrequency = 1.0e6f;
 
-// Which smoother feeds which voice input. The master gain, the LFO frequency
-// and the LFO/noise mix are used by the engine itself.
-struct SmoothedInput {
-  SynthEngine::Smoothed smoother;
-  float VoiceInputs::*field;
-};
+float mapped(const ParameterScale& scale, double normalized)
+{
+  return std::visit(
+    [&](const auto& s) -> float {
+      if constexpr (std::is_pointer_v<std::decay_t<decltype(s)>>)
+        return static_cast<float>(s->map(normalized));
+      else
+        return 0.0f;
+    },
+    scale);
+}
 
-constexpr SmoothedInput smoothedInputs[] = {
-  {SynthEngine::smOsc1Gain, &VoiceInputs::osc1Gain},
-  {SynthEngine::smOsc1Ratio, &VoiceInputs::osc1Ratio},
-  {SynthEngine::smOsc1Sync, &VoiceInputs::osc1Sync},
-  {SynthEngine::smOsc2Gain, &VoiceInputs::osc2Gain},
-  {SynthEngine::smOsc2Ratio, &VoiceInputs::osc2Ratio},
-  {SynthEngine::smOsc2Sync, &VoiceInputs::osc2Sync},
-  {SynthEngine::smFmOsc1ToSync1, &VoiceInputs::fmOsc1ToSync1},
-  {SynthEngine::smFmOsc1ToFreq2, &VoiceInputs::fmOsc1ToFreq2},
-  {SynthEngine::smFmOsc2ToSync1, &VoiceInputs::fmOsc2ToSync1},
-  {SynthEngine::smModEnvToFreq1, &VoiceInputs::modEnvToFreq1},
-  {SynthEngine::smModEnvToSync1, &VoiceInputs::modEnvToSync1},
-  {SynthEngine::smModEnvToFreq2, &VoiceInputs::modEnvToFreq2},
-  {SynthEngine::smModEnvToSync2, &VoiceInputs::modEnvToSync2},
-  {SynthEngine::smLfoToFreq1, &VoiceInputs::lfoToFreq1},
-  {SynthEngine::smLfoToSync1, &VoiceInputs::lfoToSync1},
-  {SynthEngine::smLfoToFreq2, &VoiceInputs::lfoToFreq2},
-  {SynthEngine::smLfoToSync2, &VoiceInputs::lfoToSync2},
-  {SynthEngine::smGainEnvCurve, &VoiceInputs::gainEnvCurve},
-  {SynthEngine::smCutoff, &VoiceInputs::cutoff},
-  {SynthEngine::smResonance, &VoiceInputs::resonance},
-  {SynthEngine::smFeedback, &VoiceInputs::feedback},
-  {SynthEngine::smSaturation, &VoiceInputs::saturation},
-  {SynthEngine::smCutoffAmount, &VoiceInputs::cutoffAmount},
-  {SynthEngine::smResonanceAmount, &VoiceInputs::resonanceAmount},
-  {SynthEngine::smKeyToCutoff, &VoiceInputs::keyToCutoff},
-  {SynthEngine::smKeyToFeedback, &VoiceInputs::keyToFeedback},
-};
+float targetOf(const SmoothedValue& value, const ParameterBlock& p)
+{
+  switch (value.rule) {
+    case TargetRule::mapped: return mapped(value.scale, p.*value.field);
+    case TargetRule::unscaled: return unscaled(p.*value.field);
+    case TargetRule::pitchRatio:
+      return pitchRatio(static_cast<float>(p.*value.field), static_cast<float>(p.*value.cents));
+    case TargetRule::signedGain: {
+      const float g = mapped(value.scale, p.*value.field);
+      return p.*value.invert ? -g : g;
+    }
+  }
+  return 0.0f;
+}
+
+// The values the engine uses itself rather than handing them to the voices.
+constexpr size_t masterGain = smoothedIndex(&ParameterBlock::gain);
+constexpr size_t lfoFrequency = smoothedIndex(&ParameterBlock::lfoFrequency);
+constexpr size_t lfoNoiseMix = smoothedIndex(&ParameterBlock::modNoise);
+
+constexpr size_t voiceInputsFed()
+{
+  size_t fed = 0;
+  for (const SmoothedValue& v : smoothedValues) fed += v.input != nullptr;
+  return fed;
+}
+// Every float input is a smoothed value but the LFO; the four int32 inputs
+// are copied from the block.
+static_assert(fieldCount<VoiceInputs>() == voiceInputsFed() + 1 + 4, "each voice input has its source");
 
 } // namespace
 
@@ -83,7 +81,9 @@ void SynthEngine::setup(double newSampleRate)
   // so a failed setup leaves the previous one intact.
   std::array<std::unique_ptr<Voice>, voiceCount> newVoices;
   for (auto& slot : newVoices) slot = std::make_unique<Voice>(rate, ramp);
-  // 5 ms plus one sample; 221 at 44100 Hz.
+  // 5 ms plus one sample; 221 at 44100 Hz. Computed as 1 minus the
+  // truncation of the negated product, which is the rounding the ring's
+  // length has always had; keep the form.
   const size_t length = static_cast<size_t>(1 - static_cast<int64_t>(newSampleRate * -0.005));
   transition.samples.resize(length, 0.0f);
 
@@ -104,39 +104,7 @@ void SynthEngine::setup(double newSampleRate)
 
 void SynthEngine::prepareBlock(double /*tempo*/)
 {
-  const ParameterBlock& p = parameters;
-  auto target = [&](Smoothed which, float value) { smoothers[which].setTarget(value, rampLength); };
-
-  target(smMasterGain, mapped(Scales::gain, p.gain));
-  target(smOsc1Gain, mapped(Scales::oscGain, p.osc1Gain));
-  target(smOsc1Ratio, pitchRatio(static_cast<float>(p.osc1Semi), static_cast<float>(p.osc1Cent)));
-  target(smOsc1Sync, mapped(Scales::sync, p.osc1Sync));
-  const float osc2Gain = mapped(Scales::oscGain, p.osc2Gain);
-  target(smOsc2Gain, p.osc2Invert ? -osc2Gain : osc2Gain);
-  target(smOsc2Ratio, pitchRatio(static_cast<float>(p.osc2Semi), static_cast<float>(p.osc2Cent)));
-  target(smOsc2Sync, mapped(Scales::sync, p.osc2Sync));
-  target(smFmOsc1ToSync1, mapped(Scales::fmToSync, p.fmOsc1ToSync1));
-  target(smFmOsc1ToFreq2, mapped(Scales::fmToFreq, p.fmOsc1ToFreq2));
-  target(smFmOsc2ToSync1, mapped(Scales::fmToSync, p.fmOsc2ToSync1));
-  target(smModEnvToFreq1, mapped(Scales::modToFreq, p.modEnvToFreq1));
-  target(smModEnvToSync1, mapped(Scales::modToSync, p.modEnvToSync1));
-  target(smModEnvToFreq2, mapped(Scales::modToFreq, p.modEnvToFreq2));
-  target(smModEnvToSync2, mapped(Scales::modToSync, p.modEnvToSync2));
-  target(smLfoFrequency, mapped(Scales::lfoFrequency, p.lfoFrequency));
-  target(smLfoNoiseMix, unscaled(p.modNoise));
-  target(smLfoToFreq1, mapped(Scales::modToFreq, p.lfoToFreq1));
-  target(smLfoToSync1, mapped(Scales::modToSync, p.lfoToSync1));
-  target(smLfoToFreq2, mapped(Scales::modToFreq, p.lfoToFreq2));
-  target(smLfoToSync2, mapped(Scales::modToSync, p.lfoToSync2));
-  target(smGainEnvCurve, unscaled(p.gainEnvCurve));
-  target(smCutoff, mapped(Scales::cutoff, p.cutoff));
-  target(smResonance, mapped(Scales::resonance, p.resonance));
-  target(smFeedback, mapped(Scales::feedback, p.feedback));
-  target(smSaturation, mapped(Scales::saturation, p.saturation));
-  target(smCutoffAmount, mapped(Scales::cutoffAmount, p.cutoffAmount));
-  target(smResonanceAmount, unscaled(p.resonanceAmount));
-  target(smKeyToCutoff, mapped(Scales::keyAmount, p.keyToCutoff));
-  target(smKeyToFeedback, mapped(Scales::keyAmount, p.keyToFeedback));
+  for (size_t i = 0; i < smoothedCount; ++i) smoothers[i].setTarget(targetOf(smoothedValues[i], parameters), rampLength);
 
   if (settleSmoothers) {
     for (auto& s : smoothers) s.settle();
@@ -155,7 +123,7 @@ void SynthEngine::copyDiscreteInputs()
 void SynthEngine::refreshGainEnvelopes()
 {
   for (auto& v : voices)
-    if (v->state != Voice::free) v->refreshGainEnvelope(parameters, rampLength);
+    if (v->state != Voice::State::free) v->refreshGainEnvelope(parameters, rampLength);
 }
 
 void SynthEngine::startBlock(size_t length, float* left, float* right)
@@ -199,13 +167,14 @@ void SynthEngine::renderSamples(size_t end)
   for (size_t i = block.position; i < end; ++i) {
     // The smoothers are independent of each other; only the LFO needs its
     // frequency and mix first.
-    for (const auto& link : smoothedInputs) inputs.*(link.field) = smoothers[link.smoother].advance();
-    lfo.advance(smoothers[smLfoFrequency].advance(), sampleRate);
-    inputs.lfo = lfo.mixed(smoothers[smLfoNoiseMix].advance());
+    for (size_t k = 0; k < smoothedCount; ++k)
+      if (float VoiceInputs::*input = smoothedValues[k].input) inputs.*input = smoothers[k].advance();
+    lfo.advance(smoothers[lfoFrequency].advance(), sampleRate);
+    inputs.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
 
     float sum = 0.0f;
     for (auto& v : voices)
-      if (v->state != Voice::free) sum += v->process(inputs);
+      if (v->state != Voice::State::free) sum += v->process(inputs);
 
     if (transition.active) {
       const size_t n = transition.samples.size();
@@ -215,7 +184,7 @@ void SynthEngine::renderSamples(size_t end)
       if (transition.readPos == transition.endPos) transition.active = false;
     }
 
-    const float out = smoothers[smMasterGain].advance() * sum;
+    const float out = smoothers[masterGain].advance() * sum;
     if (left) left[i] = out;
     if (right) right[i] = out;
   }
@@ -224,7 +193,8 @@ void SynthEngine::renderSamples(size_t end)
 
 void SynthEngine::refreshInputsWithoutAdvancing()
 {
-  for (const auto& link : smoothedInputs) inputs.*(link.field) = smoothers[link.smoother].current;
+  for (size_t k = 0; k < smoothedCount; ++k)
+    if (float VoiceInputs::*input = smoothedValues[k].input) inputs.*input = smoothers[k].current;
   inputs.lfo = lfo.sine();
   copyDiscreteInputs();
 }
@@ -236,7 +206,7 @@ size_t SynthEngine::chooseStealCandidate() const
   float quietest = 1.0f;
   for (size_t i = 0; i < voiceCount; ++i) {
     const Voice& v = *voices[i];
-    if (v.gainEnvelope.stage() != GainEnvelope::attackStage && v.gain < quietest) {
+    if (v.gainEnvelope.stage() != GainEnvelope::Stage::attack && v.gain < quietest) {
       quietest = v.gain;
       candidate = i;
     }
@@ -255,7 +225,7 @@ void SynthEngine::renderStealTail(Voice& stolen)
   transition.active = true;
   transition.endPos = r;
   for (size_t l = 0; l < n; ++l) {
-    if (stolen.state == Voice::free) {
+    if (stolen.state == Voice::State::free) {
       transition.endPos = (r + l) % n;
       break;
     }
@@ -271,7 +241,7 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
 
   size_t slot = voiceCount;
   for (size_t i = 0; i < voiceCount; ++i) {
-    if (voices[i]->noteId == noteId || voices[i]->state == Voice::free) {
+    if (voices[i]->noteId == noteId || voices[i]->state == Voice::State::free) {
       slot = i;
       break;
     }
@@ -301,7 +271,7 @@ void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)
   // A voice that has already ended stays silent: hosts repeat note-offs
   // after loops and stops.
   for (auto& v : voices) {
-    if (v->noteId == noteId && v->state != Voice::free) {
+    if (v->noteId == noteId && v->state != Voice::State::free) {
       v->release();
       return;
     }

@@ -2,6 +2,7 @@
 
 #include "../parameter/parameterblock.h"
 #include "modulationsources.h"
+#include "smoothedvalues.h"
 #include "smoother.h"
 #include "voice.h"
 #include "voiceinputs.h"
@@ -69,47 +70,13 @@ public:
   void finishBlock();
 
   // Read-only views for tests and tools.
-  float sampleRateHz() const { return sampleRate; }
   float rampLengthSamples() const { return rampLength; }
   const Voice* voice(size_t slot) const { return voices[slot].get(); }
   const TransitionBuffer& transitionBuffer() const { return transition; }
   const ModulationSources& modulation() const { return lfo; }
-  const VoiceInputs& voiceInputs() const { return inputs; }
-
-  // The engine's smoothers, in the order they are listed here.
-  enum Smoothed : size_t {
-    smMasterGain,
-    smOsc1Gain,
-    smOsc1Ratio,
-    smOsc1Sync,
-    smOsc2Gain,
-    smOsc2Ratio,
-    smOsc2Sync,
-    smFmOsc1ToSync1,
-    smFmOsc1ToFreq2,
-    smFmOsc2ToSync1,
-    smModEnvToFreq1,
-    smModEnvToSync1,
-    smModEnvToFreq2,
-    smModEnvToSync2,
-    smLfoFrequency,
-    smLfoNoiseMix,
-    smLfoToFreq1,
-    smLfoToSync1,
-    smLfoToFreq2,
-    smLfoToSync2,
-    smGainEnvCurve,
-    smCutoff,
-    smResonance,
-    smFeedback,
-    smSaturation,
-    smCutoffAmount,
-    smResonanceAmount,
-    smKeyToCutoff,
-    smKeyToFeedback,
-    smoothedCount
-  };
-  const LinearSmoother& smoother(Smoothed which) const { return smoothers[which]; }
+  // The smoother whose target reads this block field (for a pitch ratio,
+  // its semitone field).
+  const LinearSmoother& smoother(double ParameterBlock::*field) const { return smoothers[smoothedIndex(field)]; }
 
 private:
   bool isSetUp() const { return voices[0] != nullptr; }
@@ -123,7 +90,7 @@ private:
   float sampleRate = 44100.0f;
   ModulationSources lfo;
   VoiceInputs inputs;
-  std::array<LinearSmoother, smoothedCount> smoothers;
+  std::array<LinearSmoother, smoothedCount> smoothers; // as smoothedValues lists them
   std::array<std::unique_ptr<Voice>, voiceCount> voices;
   TransitionBuffer transition;
   float rampLength = 1764.0f; // samples; 40 ms

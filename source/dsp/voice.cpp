@@ -20,17 +20,30 @@ Voice::Voice(float sampleRate, float rampLength)
   , filterEnvelope(sampleRate)
   , modEnvelope(sampleRate)
 {
-  gainEnvelope.set(0.2f, 0.5f, 0.2f, 1.0f, fadeTime, silence, rampLength);
+  GainEnvelopeSettings settings;
+  settings.attack = 0.2f;
+  settings.decay = 0.5f;
+  settings.sustain = 0.2f;
+  settings.release = 1.0f;
+  settings.fadeTime = fadeTime;
+  settings.threshold = silence;
+  settings.rampLength = rampLength;
+  gainEnvelope.set(settings);
   modEnvelope.reset(0.0, 1.0);
 }
 
 void Voice::refreshGainEnvelope(const ParameterBlock& p, float rampLength)
 {
   using Ondrel::Scales;
-  gainEnvelope.set(static_cast<float>(Scales::envelopeA.map(p.gainAttack)),
-    static_cast<float>(Scales::envelopeD.map(p.gainDecay)),
-    static_cast<float>(Scales::envelopeS.map(p.gainSustain)),
-    static_cast<float>(Scales::envelopeR.map(p.gainRelease)), fadeTime, silence, rampLength);
+  GainEnvelopeSettings settings;
+  settings.attack = static_cast<float>(Scales::envelopeA.map(p.gainAttack));
+  settings.decay = static_cast<float>(Scales::envelopeD.map(p.gainDecay));
+  settings.sustain = static_cast<float>(Scales::envelopeS.map(p.gainSustain));
+  settings.release = static_cast<float>(Scales::envelopeR.map(p.gainRelease));
+  settings.fadeTime = fadeTime;
+  settings.threshold = silence;
+  settings.rampLength = rampLength;
+  gainEnvelope.set(settings);
 }
 
 void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVelocity,
@@ -41,7 +54,7 @@ void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVel
   note01 = newNote01;
   frequency = newFrequency;
   velocity = newVelocity;
-  state = held;
+  state = State::held;
   noteId = id;
 
   if (p.osc1PhaseLock) osc1.lockPhase(unscaled(p.osc1Phase));
@@ -52,8 +65,9 @@ void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVel
     osc1Last = 0.0f;
     osc2Last = 0.0f;
   }
-  filter.noteOn(p.filterType, p.filterShaper, clean);
-  filterBypass = p.filterType == FilterType::filterBypass;
+  const FilterType type = filterTypeFromIndex(p.filterType);
+  filter.noteOn(type, shaperFromIndex(p.filterShaper), clean);
+  filterBypass = type == FilterType::bypass;
 
   gainEnvelope.start();
   refreshGainEnvelope(p, rampLength);
@@ -68,7 +82,7 @@ void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVel
 
 void Voice::release()
 {
-  state = released;
+  state = State::released;
   gainEnvelope.release();
   filterEnvelope.release();
 }
@@ -77,10 +91,33 @@ float Voice::process(const VoiceInputs& in)
 {
   const float e = static_cast<float>(modEnvelope.process());
 
-  osc1.setFrequency({frequency, e, in.lfo, in.osc1Ratio, in.osc1Sync, in.osc1SyncType,
-    in.osc1PTROrder, in.modEnvToFreq1, in.modEnvToSync1, in.lfoToFreq1, in.lfoToSync1});
-  osc2.setFrequency({frequency, e, in.lfo, in.osc2Ratio, in.osc2Sync, in.osc2SyncType,
-    in.osc2PTROrder, in.modEnvToFreq2, in.modEnvToSync2, in.lfoToFreq2, in.lfoToSync2});
+  OscillatorControl control1;
+  control1.noteFrequency = frequency;
+  control1.modEnvelope = e;
+  control1.lfo = in.lfo;
+  control1.ratio = in.osc1Ratio;
+  control1.sync = in.osc1Sync;
+  control1.syncType = syncTypeFromIndex(in.osc1SyncType);
+  control1.ptrOrder = in.osc1PTROrder;
+  control1.modEnvToFreq = in.modEnvToFreq1;
+  control1.modEnvToSync = in.modEnvToSync1;
+  control1.lfoToFreq = in.lfoToFreq1;
+  control1.lfoToSync = in.lfoToSync1;
+  osc1.setFrequency(control1);
+
+  OscillatorControl control2;
+  control2.noteFrequency = frequency;
+  control2.modEnvelope = e;
+  control2.lfo = in.lfo;
+  control2.ratio = in.osc2Ratio;
+  control2.sync = in.osc2Sync;
+  control2.syncType = syncTypeFromIndex(in.osc2SyncType);
+  control2.ptrOrder = in.osc2PTROrder;
+  control2.modEnvToFreq = in.modEnvToFreq2;
+  control2.modEnvToSync = in.modEnvToSync2;
+  control2.lfoToFreq = in.lfoToFreq2;
+  control2.lfoToSync = in.lfoToSync2;
+  osc2.setFrequency(control2);
 
   // Both FM routes use the previous sample's outputs.
   const float o1 = osc1.process(0.0f, in.fmOsc1ToSync1 * osc1Last + in.fmOsc2ToSync1 * osc2Last);
@@ -89,7 +126,7 @@ float Voice::process(const VoiceInputs& in)
   osc2Last = o2;
 
   const float g = gainEnvelope.process();
-  if (gainEnvelope.stage() == GainEnvelope::finishedStage) state = free;
+  if (gainEnvelope.stage() == GainEnvelope::Stage::finished) state = State::free;
 
   const float c = in.gainEnvCurve;
   gain = ((std::tanh(3.0f * c * g) - g) * c + g) * velocity;
@@ -97,9 +134,18 @@ float Voice::process(const VoiceInputs& in)
   const float mix = o2 * in.osc2Gain + o1 * in.osc1Gain;
   if (filterBypass) return mix * gain;
 
-  const float fe = filterEnvelope.process();
-  filter.setControl(fe, note01, in.cutoff, in.resonance, in.feedback, in.saturation,
-    in.cutoffAmount, in.resonanceAmount, in.keyToCutoff, in.keyToFeedback);
+  FilterControl control;
+  control.envelope = filterEnvelope.process();
+  control.note01 = note01;
+  control.cutoff = in.cutoff;
+  control.resonance = in.resonance;
+  control.feedback = in.feedback;
+  control.saturation = in.saturation;
+  control.cutoffAmount = in.cutoffAmount;
+  control.resonanceAmount = in.resonanceAmount;
+  control.keyToCutoff = in.keyToCutoff;
+  control.keyToFeedback = in.keyToFeedback;
+  filter.setControl(control);
   return filter.process(mix) * gain;
 }
 

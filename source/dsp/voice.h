@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../parameter/parameterblock.h"
-#include "../parameter/parameterconversion.h"
+#include "limiting.h"
 #include "filterenvelope.h"
 #include "gainenvelope.h"
 #include "modenvelope.h"
@@ -18,7 +18,7 @@ namespace Synth {
 // modulation envelopes. Mono output.
 class Voice {
 public:
-  enum State : int32_t { held, released, free };
+  enum class State : int32_t { held, released, free };
 
   // rampLength: the engine's smoothing ramp, samples.
   Voice(float sampleRate, float rampLength);
@@ -35,7 +35,7 @@ public:
   // Applies the gain envelope parameters of the block (once per block).
   void refreshGainEnvelope(const ParameterBlock& parameters, float rampLength);
 
-  int32_t state = free;
+  State state = State::free;
   int32_t noteId = -1;
   float note01 = 0.0f;
   float velocity = 0.0f;
@@ -54,10 +54,7 @@ public:
 
 // A normalized value the engine uses without a scale, limited to [0, 1];
 // not a number gives 0. Values inside the range pass unchanged.
-inline float unscaled(double normalized)
-{
-  return static_cast<float>(continuousFromNormalized(normalized));
-}
+inline float unscaled(double normalized) { return static_cast<float>(limitToUnitInterval(normalized)); }
 
 } // namespace Synth
 } // namespace Steinberg

@@ -8,7 +8,28 @@
 namespace Steinberg {
 namespace Synth {
 
-enum ShaperType : int32_t { shaperHardClip, shaperTanh, shaperA, shaperB };
+// The input shaper's curves in the order of their stored index.
+enum class ShaperType : int32_t { hardClip, tanh, shaperA, shaperB };
+
+// A stored shaper index; one outside 0..3 clips hard.
+constexpr ShaperType shaperFromIndex(int32_t index)
+{
+  return index >= 0 && index <= 3 ? static_cast<ShaperType>(index) : ShaperType::hardClip;
+}
+
+// What the filter follows, sample by sample, in plain units.
+struct FilterControl {
+  float envelope = 0.0f;        // filter envelope, 0..1
+  float note01 = 0.0f;          // MIDI note number / 127
+  float cutoff = 0.0f;          // Hz
+  float resonance = 0.0f;       // 0.001..1
+  float feedback = 0.0f;        // 0..1
+  float saturation = 0.0f;      // drive, 0.01..8
+  float cutoffAmount = 0.0f;    // envelope to cutoff, -1..1
+  float resonanceAmount = 0.0f; // envelope to resonance, 0..1
+  float keyToCutoff = 0.0f;     // -1..1
+  float keyToFeedback = 0.0f;   // -1..1
+};
 
 // Eight-pole filter: input minus fed-back output, driven into a waveshaper,
 // then four identical second-order sections in series. All four sections
@@ -30,19 +51,16 @@ public:
     return belowNyquist < 20000.0f ? belowNyquist : 20000.0f;
   }
 
-  // Note start. type and shaperIndex are the stored parameter indices; values
-  // outside the known items fall back to low-pass and hard clipping.
-  void noteOn(int32_t type, int32_t shaperIndex, bool clearMemory);
+  // Note start. A bypassed filter's sections run low-pass; the voice does
+  // not use them.
+  void noteOn(FilterType type, ShaperType shaperType, bool clearMemory);
 
-  // Per-sample control. fe: filter envelope 0..1; note01: note number / 127;
-  // the rest are the smoothed parameter values in their plain units.
-  void setControl(float fe, float note01, float cutoffHz, float resonance,
-    float feedbackAmount, float saturationAmount, float cutoffAmount,
-    float resonanceAmount, float keyToCutoff, float keyToFeedback);
+  // Per-sample control.
+  void setControl(const FilterControl& control);
 
   float process(float input);
 
-  static float shape(int32_t shaperIndex, float x);
+  static float shape(ShaperType shaperType, float x);
 
   const Biquad& stage(size_t index) const { return stages[index]; }
   float feedbackAmount() const { return feedback; }
@@ -51,7 +69,7 @@ private:
   float maxCutoff; // Hz
   float feedback = 0.0f;
   float saturation = 1.0f;
-  int32_t shaper = shaperA;
+  ShaperType shaper = ShaperType::shaperA;
   float lastOutput = 0.0f;
   std::array<Biquad, 4> stages;
   bool coefficientsValid = false; // the stages hold the coefficients of cutoff, q and type

@@ -1,38 +1,31 @@
 #include "parameterconversion.h"
 
-#include <type_traits>
-
 namespace Steinberg {
 namespace Synth {
 
 void storeNormalized(ParameterBlock& block, int32_t id, double normalized)
 {
-  forEachField(block, [&](int32_t fieldId, auto& field) {
-    if (fieldId != id) return;
-    using Field = std::decay_t<decltype(field)>;
-    if constexpr (std::is_same_v<Field, bool>)
-      field = toggleFromNormalized(normalized);
-    else if constexpr (std::is_same_v<Field, int32_t>)
-      field = indexFromNormalized(normalized, stepCount(id));
-    else
-      field = continuousFromNormalized(normalized);
-  });
+  const ParameterRow* row = findParameter(id);
+  if (!row) return;
+  switch (row->kind) {
+    case ParameterKind::toggle: block.*(row->toggleField) = toggleFromNormalized(normalized); break;
+    case ParameterKind::stepped:
+      block.*(row->indexField) = indexFromNormalized(normalized, row->stepCount());
+      break;
+    case ParameterKind::continuous: block.*(row->normalizedField) = continuousFromNormalized(normalized); break;
+  }
 }
 
 double normalizedValue(const ParameterBlock& block, int32_t id)
 {
-  double result = 0.0;
-  forEachField(block, [&](int32_t fieldId, const auto& field) {
-    if (fieldId != id) return;
-    using Field = std::decay_t<decltype(field)>;
-    if constexpr (std::is_same_v<Field, bool>)
-      result = normalizedFromToggle(field);
-    else if constexpr (std::is_same_v<Field, int32_t>)
-      result = normalizedFromIndex(field, stepCount(id));
-    else
-      result = field;
-  });
-  return result;
+  const ParameterRow* row = findParameter(id);
+  if (!row) return 0.0;
+  switch (row->kind) {
+    case ParameterKind::toggle: return normalizedFromToggle(block.*(row->toggleField));
+    case ParameterKind::stepped: return normalizedFromIndex(block.*(row->indexField), row->stepCount());
+    case ParameterKind::continuous: return block.*(row->normalizedField);
+  }
+  return 0.0;
 }
 
 } // namespace Synth

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "../dsp/limiting.h"
 #include "parameterblock.h"
-#include "parameterid.h"
+#include "parametertable.h"
 
 #include <cstdint>
 
@@ -12,26 +13,14 @@ namespace Synth {
 // a parameter that is not stepped.
 constexpr int32_t stepCount(int32_t id)
 {
-  switch (id) {
-    case ParameterID::osc1SyncType:
-    case ParameterID::osc2SyncType:
-    case ParameterID::filterShaper:
-      return 3;
-    case ParameterID::osc1PTROrder:
-    case ParameterID::osc2PTROrder:
-      return 11;
-    case ParameterID::filterType:
-      return 4;
-    default:
-      return 0;
-  }
+  const ParameterRow* row = findParameter(id);
+  return row && row->kind == ParameterKind::stepped ? row->stepCount() : 0;
 }
 
 constexpr bool isToggle(int32_t id)
 {
-  return id == ParameterID::bypass || id == ParameterID::osc1PhaseLock
-    || id == ParameterID::osc2Invert || id == ParameterID::osc2PhaseLock
-    || id == ParameterID::dirtyBuffer;
+  const ParameterRow* row = findParameter(id);
+  return row && row->kind == ParameterKind::toggle;
 }
 
 // Normalized host value to stored switch: on only above 0.5.
@@ -50,11 +39,7 @@ inline int32_t indexFromNormalized(double v, int32_t n)
 // Continuous host value as stored: unchanged inside [0, 1]; a value that is
 // not a number becomes 0 and anything outside is limited to the range, so
 // the parameters the engine reads without a scale stay meaningful.
-inline double continuousFromNormalized(double v)
-{
-  if (!(v >= 0.0)) return 0.0;
-  return v < 1.0 ? v : 1.0;
-}
+inline double continuousFromNormalized(double v) { return limitToUnitInterval(v); }
 
 // Stored index back to normalized: index * (1 / n), with 1/3 and 1/11 as the
 // double quotients, so that indexFromNormalized gives the index back.
@@ -66,11 +51,19 @@ inline double normalizedFromIndex(int32_t index, int32_t n)
 inline double normalizedFromToggle(bool on) { return on ? 1.0 : 0.0; }
 
 // Stores a host value for parameter id in the block by the parameter's form.
-// Ids outside 0..53 are ignored.
+// Ids without a parameter are ignored.
 void storeNormalized(ParameterBlock& block, int32_t id, double normalized);
+inline void storeNormalized(ParameterBlock& block, ParameterID id, double normalized)
+{
+  storeNormalized(block, idNumber(id), normalized);
+}
 
 // The block's value of parameter id as a normalized value; 0 for an unknown id.
 double normalizedValue(const ParameterBlock& block, int32_t id);
+inline double normalizedValue(const ParameterBlock& block, ParameterID id)
+{
+  return normalizedValue(block, idNumber(id));
+}
 
 } // namespace Synth
 } // namespace Steinberg

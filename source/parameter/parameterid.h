@@ -7,7 +7,7 @@ namespace Synth {
 
 // Fixed parameter identifiers. Hosts store these in projects and automation,
 // so an id never changes meaning once released.
-enum ParameterID : int32_t {
+enum class ParameterID : int32_t {
   bypass = 0,
   osc1Gain = 1,
   osc1Semi = 2,
@@ -65,6 +65,8 @@ enum ParameterID : int32_t {
 };
 
 constexpr int32_t parameterCount = 54;
+
+constexpr int32_t idNumber(ParameterID id) { return static_cast<int32_t>(id); }
 
 } // namespace Synth
 } // namespace Steinberg

@@ -1,4 +1,6 @@
-#include "parameterblock.h"
+#include "parameterstate.h"
+
+#include "parametertable.h"
 
 #include "base/source/fstreamer.h"
 
@@ -27,24 +29,24 @@ static_assert(std::is_same_v<int32_t, int32>, "the stream's index type is the bl
 
 } // namespace
 
-bool ParameterBlock::writeState(IBStream* stream) const
+bool writeState(const ParameterBlock& block, IBStream* stream)
 {
   if (!stream) return false;
   IBStreamer streamer(stream, kLittleEndian);
   bool complete = true;
-  forEachField(*this, [&](int32_t, const auto& field) {
+  forEachField(block, [&](int32_t, const auto& field) {
     if (complete) complete = writeField(streamer, field);
   });
   return complete;
 }
 
-bool ParameterBlock::readState(IBStream* stream)
+bool readState(ParameterBlock& block, IBStream* stream)
 {
   if (!stream) return false;
   IBStreamer streamer(stream, kLittleEndian);
   bool complete = true;
   // Fields after the one that ran short keep their values.
-  forEachField(*this, [&](int32_t, auto& field) {
+  forEachField(block, [&](int32_t, auto& field) {
     if (complete) complete = readField(streamer, field);
   });
   return complete;

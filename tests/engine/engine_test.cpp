@@ -36,7 +36,7 @@ TEST(EngineSetup, TransitionBufferLengthFollowsTheRate)
     e.setup(c.rate);
     EXPECT_EQ(e.transitionBuffer().samples.size(), c.length) << c.rate;
     EXPECT_FLOAT_EQ(e.rampLengthSamples(), c.ramp) << c.rate;
-    for (size_t i = 0; i < SynthEngine::voiceCount; ++i) EXPECT_EQ(e.voice(i)->state, Voice::free);
+    for (size_t i = 0; i < SynthEngine::voiceCount; ++i) EXPECT_EQ(e.voice(i)->state, Voice::State::free);
   }
 }
 
@@ -125,20 +125,20 @@ TEST(EngineNotes, SlotsByNoteId)
   rig.render(2000);
   e.noteOn(11, 70, 0, 1);
   EXPECT_EQ(e.voice(1)->frequency, 440.0f * std::pow(2.0f, 1.0f / 12.0f));
-  EXPECT_EQ(e.voice(3)->state, Voice::free);
+  EXPECT_EQ(e.voice(3)->state, Voice::State::free);
 
   // A free slot before the id's slot wins.
   e.noteOff(10, 60);
   rig.render(30000);
-  ASSERT_EQ(e.voice(0)->state, Voice::free);
+  ASSERT_EQ(e.voice(0)->state, Voice::State::free);
   e.noteOn(12, 40, 0, 1);
   EXPECT_EQ(e.voice(0)->noteId, 12);
 
   // Note-offs release by id; an unknown id changes nothing.
   e.noteOff(4711, 60);
-  EXPECT_EQ(e.voice(1)->state, Voice::held);
+  EXPECT_EQ(e.voice(1)->state, Voice::State::held);
   e.noteOff(11, 0);
-  EXPECT_EQ(e.voice(1)->state, Voice::released);
+  EXPECT_EQ(e.voice(1)->state, Voice::State::released);
 }
 
 TEST(EngineNotes, OneSharedIdPlaysOneVoiceAtATime)
@@ -148,10 +148,10 @@ TEST(EngineNotes, OneSharedIdPlaysOneVoiceAtATime)
     rig.engine.noteOn(-1, static_cast<int16_t>(40 + i), 0, 1);
     rig.render(64);
   }
-  for (size_t s = 1; s < SynthEngine::voiceCount; ++s) EXPECT_EQ(rig.engine.voice(s)->state, Voice::free);
+  for (size_t s = 1; s < SynthEngine::voiceCount; ++s) EXPECT_EQ(rig.engine.voice(s)->state, Voice::State::free);
   EXPECT_FALSE(rig.engine.transitionBuffer().active);
   rig.engine.noteOff(-1, 0);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::released);
+  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::released);
 }
 
 TEST(EngineStealing, TheQuietestVoiceOutOfItsAttackIsTaken)
@@ -220,7 +220,7 @@ TEST(EngineStealing, RestartingASoundingIdDoesNotUseTheRing)
   rig.render(2000);
   rig.engine.noteOn(110, 60, 0.0f, 1.0f);
   EXPECT_FALSE(rig.engine.transitionBuffer().active);
-  EXPECT_EQ(rig.engine.voice(10)->state, Voice::held);
+  EXPECT_EQ(rig.engine.voice(10)->state, Voice::State::held);
 }
 
 TEST(EngineLfo, ResetPhaseKeepsNotesAndSmoothers)
@@ -228,11 +228,11 @@ TEST(EngineLfo, ResetPhaseKeepsNotesAndSmoothers)
   EngineRig rig;
   rig.engine.noteOn(1, 60, 0, 1);
   rig.render(3000);
-  const float cutoff = rig.engine.smoother(SynthEngine::smCutoff).current;
+  const float cutoff = rig.engine.smoother(&ParameterBlock::cutoff).current;
   rig.engine.resetLfoPhase();
   EXPECT_EQ(rig.engine.modulation().phase(), 0.0f);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::held);
-  EXPECT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, cutoff);
+  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::held);
+  EXPECT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, cutoff);
 }
 
 TEST(EngineParameters, PitchRatioMovesInWholeSemitones)
@@ -252,7 +252,7 @@ TEST(EngineParameters, GainEnvelopeChangesReachSoundingNotesEachBlock)
   rig.engine.parameters.gainDecay = 0.0;
   rig.engine.noteOn(1, 60, 0, 1);
   rig.render(4410);
-  ASSERT_EQ(rig.engine.voice(0)->gainEnvelope.stage(), GainEnvelope::sustainStage);
+  ASSERT_EQ(rig.engine.voice(0)->gainEnvelope.stage(), GainEnvelope::Stage::sustain);
   rig.engine.parameters.gainSustain = 1.0;
   rig.render(4410, 4410);
   EXPECT_FLOAT_EQ(rig.engine.voice(0)->gainEnvelope.sustainLevel(), 0.9995f);

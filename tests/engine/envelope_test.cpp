@@ -13,18 +13,31 @@ namespace {
 constexpr float sr = 44100.0f;
 constexpr float ramp = 1764.0f;
 
+GainEnvelopeSettings settings(float attack, float decay, float sustain, float release)
+{
+  GainEnvelopeSettings s;
+  s.attack = attack;
+  s.decay = decay;
+  s.sustain = sustain;
+  s.release = release;
+  s.fadeTime = 0.001f;
+  s.threshold = 1e-5f;
+  s.rampLength = ramp;
+  return s;
+}
+
 struct GainFixture : ::testing::Test {
   GainEnvelope env{sr};
 
   void start(float a, float d, float s, float r)
   {
     env.start();
-    env.set(a, d, s, r, 0.001f, 1e-5f, ramp);
+    env.set(settings(a, d, s, r));
   }
 
   // Samples until the envelope leaves the given stage (the sample that
   // leaves counts).
-  int samplesIn(int32_t stage, int limit = 2000000)
+  int samplesIn(GainEnvelope::Stage stage, int limit = 2000000)
   {
     int n = 0;
     while (env.stage() == stage && n < limit) {
@@ -40,8 +53,8 @@ struct GainFixture : ::testing::Test {
 TEST_F(GainFixture, StageLengthsAt44100)
 {
   start(0.2f, 0.5f, 0.3f, 0.5f);
-  EXPECT_NEAR(samplesIn(GainEnvelope::attackStage), 8820, 1);
-  EXPECT_EQ(env.stage(), GainEnvelope::decayStage);
+  EXPECT_NEAR(samplesIn(GainEnvelope::Stage::attack), 8820, 1);
+  EXPECT_EQ(env.stage(), GainEnvelope::Stage::decay);
   // The decay falls 100 dB toward the sustain level in decay * sr samples;
   // it ends once within 1e-5 of the level.
   // The decay ends once its output is within 1e-5 of the level, that is when
@@ -50,15 +63,15 @@ TEST_F(GainFixture, StageLengthsAt44100)
   const double decaySamples = std::log(1e-5 / 0.7) / std::log(double(multiplier));
   // The end test compares near 0.3, where a float resolves 3e-8 of the 1e-5
   // margin: a few samples either way.
-  EXPECT_NEAR(samplesIn(GainEnvelope::decayStage), decaySamples, 8);
-  EXPECT_EQ(env.stage(), GainEnvelope::sustainStage);
+  EXPECT_NEAR(samplesIn(GainEnvelope::Stage::decay), decaySamples, 8);
+  EXPECT_EQ(env.stage(), GainEnvelope::Stage::sustain);
   for (int i = 0; i < 100; ++i) EXPECT_FLOAT_EQ(env.process(), 0.3f);
 
   env.release();
-  const int releasing = samplesIn(GainEnvelope::releaseStage);
+  const int releasing = samplesIn(GainEnvelope::Stage::release);
   EXPECT_NEAR(releasing, 22050 - 44, 2);
-  EXPECT_EQ(samplesIn(GainEnvelope::fadeOutStage), 44);
-  EXPECT_EQ(env.stage(), GainEnvelope::finishedStage);
+  EXPECT_EQ(samplesIn(GainEnvelope::Stage::fadeOut), 44);
+  EXPECT_EQ(env.stage(), GainEnvelope::Stage::finished);
   EXPECT_EQ(env.process(), 0.0f);
 }
 
@@ -84,7 +97,7 @@ TEST_F(GainFixture, AttackOvershootsOneOnlyOnItsLastSample)
 {
   start(0.2f, 0.5f, 0.5f, 0.1f);
   float last = 0.0f;
-  while (env.stage() == GainEnvelope::attackStage) last = env.process();
+  while (env.stage() == GainEnvelope::Stage::attack) last = env.process();
   EXPECT_GE(last, 1.0f);
   EXPECT_LT(last, 1.001f);
 }
@@ -92,15 +105,15 @@ TEST_F(GainFixture, AttackOvershootsOneOnlyOnItsLastSample)
 TEST_F(GainFixture, ZeroSustainReleasesFromSilence)
 {
   start(0.001f, 0.01f, 0.0f, 0.05f);
-  samplesIn(GainEnvelope::attackStage);
-  samplesIn(GainEnvelope::decayStage);
-  ASSERT_EQ(env.stage(), GainEnvelope::sustainStage);
+  samplesIn(GainEnvelope::Stage::attack);
+  samplesIn(GainEnvelope::Stage::decay);
+  ASSERT_EQ(env.stage(), GainEnvelope::Stage::sustain);
   for (int i = 0; i < 1764; ++i) env.process(); // the sustain glides down from 1
   EXPECT_EQ(env.process(), 0.0f);
   env.release();
-  const int total = samplesIn(GainEnvelope::releaseStage) + samplesIn(GainEnvelope::fadeOutStage);
+  const int total = samplesIn(GainEnvelope::Stage::release) + samplesIn(GainEnvelope::Stage::fadeOut);
   EXPECT_NEAR(total, 0.05 * 44100, 2);
-  EXPECT_EQ(env.stage(), GainEnvelope::finishedStage);
+  EXPECT_EQ(env.stage(), GainEnvelope::Stage::finished);
 }
 
 TEST_F(GainFixture, ReleaseDuringAttackStartsFromTheSustainLevel)
@@ -125,8 +138,8 @@ TEST_F(GainFixture, SustainChangeGlidesOverTheRamp)
 {
   start(0.001f, 0.001f, 0.2f, 1.0f);
   for (int i = 0; i < 5000; ++i) env.process();
-  ASSERT_EQ(env.stage(), GainEnvelope::sustainStage);
-  env.set(0.001f, 0.001f, 0.8f, 1.0f, 0.001f, 1e-5f, ramp);
+  ASSERT_EQ(env.stage(), GainEnvelope::Stage::sustain);
+  env.set(settings(0.001f, 0.001f, 0.8f, 1.0f));
   const float a = env.process();
   EXPECT_NEAR(a, 0.2f + 0.6f / ramp, 1e-6);
   for (int i = 1; i < 882; ++i) env.process();
@@ -141,9 +154,9 @@ TEST_F(GainFixture, ShortestReleaseDropsToZeroAndFinishes44SamplesLater)
   for (int i = 0; i < 3000; ++i) env.process();
   env.release();
   EXPECT_EQ(env.process(), 0.0f); // multiplier 1e-5^(1/0.1) is 0 in float
-  EXPECT_EQ(env.stage(), GainEnvelope::fadeOutStage);
-  EXPECT_EQ(samplesIn(GainEnvelope::fadeOutStage), 44);
-  EXPECT_EQ(env.stage(), GainEnvelope::finishedStage);
+  EXPECT_EQ(env.stage(), GainEnvelope::Stage::fadeOut);
+  EXPECT_EQ(samplesIn(GainEnvelope::Stage::fadeOut), 44);
+  EXPECT_EQ(env.stage(), GainEnvelope::Stage::finished);
 }
 
 TEST(FilterEnvelope, LinearStagesWithExactLengths)
@@ -151,7 +164,7 @@ TEST(FilterEnvelope, LinearStagesWithExactLengths)
   FilterEnvelope env(sr);
   env.noteOn(0.1f, 0.2f, 0.25f, 0.3f);
   int n = 0;
-  while (env.stage() == FilterEnvelope::attackStage) {
+  while (env.stage() == FilterEnvelope::Stage::attack) {
     const float v = env.process();
     ++n;
     if (n == 2205) {
@@ -160,7 +173,7 @@ TEST(FilterEnvelope, LinearStagesWithExactLengths)
   }
   EXPECT_NEAR(n, 4410, 1);
   n = 0;
-  while (env.stage() == FilterEnvelope::decayStage) {
+  while (env.stage() == FilterEnvelope::Stage::decay) {
     env.process();
     ++n;
   }
@@ -168,7 +181,7 @@ TEST(FilterEnvelope, LinearStagesWithExactLengths)
   EXPECT_EQ(env.process(), 0.25f);
   env.release();
   n = 0;
-  while (env.stage() == FilterEnvelope::releaseStage) {
+  while (env.stage() == FilterEnvelope::Stage::release) {
     env.process();
     ++n;
   }

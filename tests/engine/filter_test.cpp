@@ -12,14 +12,19 @@ namespace {
 
 constexpr float sr = 44100.0f;
 
-struct Settings {
-  float cutoff = 20000.0f, resonance = 0.3f, feedback = 0.0f, saturation = 1.0f;
-  float cutoffAmount = 0.0f, resonanceAmount = 0.0f, keyToCutoff = 0.0f, keyToFeedback = 0.0f;
-};
+// A filter control with the settings the tests start from.
+FilterControl settings(float cutoff = 20000.0f, float resonance = 0.3f)
+{
+  FilterControl c;
+  c.cutoff = cutoff;
+  c.resonance = resonance;
+  c.saturation = 1.0f;
+  return c;
+}
 
 // Level of a sine of the given frequency after the filter, relative to the
 // input level, once settled.
-double gainAt(int32_t type, float frequency, Settings s, int32_t shaper = shaperHardClip)
+double gainAt(FilterType type, float frequency, FilterControl s, ShaperType shaper = ShaperType::hardClip)
 {
   VoiceFilter filter(sr);
   filter.noteOn(type, shaper, true);
@@ -27,8 +32,7 @@ double gainAt(int32_t type, float frequency, Settings s, int32_t shaper = shaper
   double sumIn = 0, sumOut = 0;
   for (int i = 0; i < 44100; ++i) {
     const float x = amplitude * std::sin(6.2831853f * frequency * i / sr);
-    filter.setControl(0.0f, 0.0f, s.cutoff, s.resonance, s.feedback, s.saturation, s.cutoffAmount,
-      s.resonanceAmount, s.keyToCutoff, s.keyToFeedback);
+    filter.setControl(s);
     const float y = filter.process(x);
     if (i >= 22050) {
       sumIn += double(x) * x;
@@ -42,26 +46,28 @@ double gainAt(int32_t type, float frequency, Settings s, int32_t shaper = shaper
 
 TEST(VoiceFilter, TypesPassAndStopWhereTheyShould)
 {
-  Settings s;
-  s.cutoff = 1000.0f;
-  s.resonance = 0.7f;
-  EXPECT_NEAR(gainAt(filterLP, 100.0f, s), 1.0, 0.02);
-  EXPECT_LT(gainAt(filterLP, 4000.0f, s), 1e-3);
-  EXPECT_LT(gainAt(filterHP, 100.0f, s), 1e-3);
-  EXPECT_NEAR(gainAt(filterHP, 10000.0f, s), 1.0, 0.02);
-  EXPECT_GT(gainAt(filterBP, 1000.0f, s), 0.9);
-  EXPECT_LT(gainAt(filterBP, 100.0f, s), 1e-3);
-  EXPECT_LT(gainAt(filterNotch, 1000.0f, s), 1e-2);
-  EXPECT_NEAR(gainAt(filterNotch, 100.0f, s), 1.0, 0.02);
-  // Unknown type indices play low-pass.
-  EXPECT_DOUBLE_EQ(gainAt(9, 4000.0f, s), gainAt(filterLP, 4000.0f, s));
+  const FilterControl s = settings(1000.0f, 0.7f);
+  EXPECT_NEAR(gainAt(FilterType::lowPass, 100.0f, s), 1.0, 0.02);
+  EXPECT_LT(gainAt(FilterType::lowPass, 4000.0f, s), 1e-3);
+  EXPECT_LT(gainAt(FilterType::highPass, 100.0f, s), 1e-3);
+  EXPECT_NEAR(gainAt(FilterType::highPass, 10000.0f, s), 1.0, 0.02);
+  EXPECT_GT(gainAt(FilterType::bandPass, 1000.0f, s), 0.9);
+  EXPECT_LT(gainAt(FilterType::bandPass, 100.0f, s), 1e-3);
+  EXPECT_LT(gainAt(FilterType::notch, 1000.0f, s), 1e-2);
+  EXPECT_NEAR(gainAt(FilterType::notch, 100.0f, s), 1.0, 0.02);
+  // Unknown type indices play low-pass, and so do the sections of a bypassed
+  // filter.
+  EXPECT_EQ(filterTypeFromIndex(9), FilterType::lowPass);
+  EXPECT_EQ(filterTypeFromIndex(-1), FilterType::lowPass);
+  EXPECT_EQ(filterTypeFromIndex(4), FilterType::bypass);
+  EXPECT_DOUBLE_EQ(gainAt(FilterType::bypass, 4000.0f, s), gainAt(FilterType::lowPass, 4000.0f, s));
 }
 
 TEST(VoiceFilter, OpenLowPassRollsOffGentlyAt20kHz)
 {
-  Settings s; // 20 kHz, resonance 0.3 is below Q 0.707: no peak
-  EXPECT_NEAR(gainAt(filterLP, 200.0f, s), 1.0, 1e-3);
-  const double at5k = gainAt(filterLP, 5000.0f, s);
+  const FilterControl s = settings(); // 20 kHz, resonance 0.3 is below Q 0.707: no peak
+  EXPECT_NEAR(gainAt(FilterType::lowPass, 200.0f, s), 1.0, 1e-3);
+  const double at5k = gainAt(FilterType::lowPass, 5000.0f, s);
   EXPECT_LT(at5k, 1.0);
   EXPECT_GT(at5k, 0.5);
 }
@@ -69,16 +75,26 @@ TEST(VoiceFilter, OpenLowPassRollsOffGentlyAt20kHz)
 TEST(VoiceFilter, CutoffAndResonanceModulationAreLimited)
 {
   VoiceFilter f(sr);
-  f.noteOn(filterLP, shaperHardClip, true);
+  f.noteOn(FilterType::lowPass, ShaperType::hardClip, true);
   // Envelope at 1 with amount 1 from 1000 Hz: 256 x, limited to 20 kHz.
-  f.setControl(1.0f, 0.0f, 1000.0f, 0.3f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  FilterControl up = settings(1000.0f);
+  up.envelope = 1.0f;
+  up.cutoffAmount = 1.0f;
+  up.resonanceAmount = 1.0f;
+  f.setControl(up);
   EXPECT_EQ(f.stage(0).cutoff, 20000.0f);
   EXPECT_EQ(f.stage(0).q, 1.0f); // 0.3 + 1, limited to 1
-  f.setControl(1.0f, 0.0f, 1000.0f, 0.3f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+  FilterControl down = settings(1000.0f);
+  down.envelope = 1.0f;
+  down.cutoffAmount = -1.0f;
+  f.setControl(down);
   EXPECT_EQ(f.stage(0).cutoff, 20.0f); // 3.9 Hz raised to 20 Hz
   EXPECT_EQ(f.stage(0).q, 0.3f);
   // Key follow: note 127 with amount 1 is 8 octaves up.
-  f.setControl(0.0f, 1.0f, 50.0f, 0.3f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+  FilterControl key = settings(50.0f);
+  key.note01 = 1.0f;
+  key.keyToCutoff = 1.0f;
+  f.setControl(key);
   EXPECT_FLOAT_EQ(f.stage(0).cutoff, 12800.0f);
   // Every stage carries the first stage's coefficients.
   for (size_t i = 1; i < 4; ++i) {
@@ -90,54 +106,57 @@ TEST(VoiceFilter, CutoffAndResonanceModulationAreLimited)
 TEST(VoiceFilter, FeedbackFollowsTheKeyAndIsLimited)
 {
   VoiceFilter f(sr);
-  f.noteOn(filterLP, shaperHardClip, true);
-  f.setControl(0.0f, 1.0f, 1000.0f, 0.3f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-  EXPECT_EQ(f.feedbackAmount(), 1.0f); // 0.5 + 2
-  f.setControl(0.0f, 1.0f, 1000.0f, 0.3f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, -1.0f);
-  EXPECT_EQ(f.feedbackAmount(), 0.0f);
-  f.setControl(0.0f, 0.5f, 1000.0f, 0.3f, 0.2f, 1.0f, 0.0f, 0.0f, 0.0f, 0.1f);
-  EXPECT_FLOAT_EQ(f.feedbackAmount(), 0.3f);
+  f.noteOn(FilterType::lowPass, ShaperType::hardClip, true);
+  const struct {
+    float note01, feedback, keyToFeedback, expected;
+  } cases[] = {{1.0f, 0.5f, 1.0f, 1.0f}, {1.0f, 0.5f, -1.0f, 0.0f}, {0.5f, 0.2f, 0.1f, 0.3f}};
+  for (const auto& c : cases) {
+    FilterControl control = settings(1000.0f);
+    control.note01 = c.note01;
+    control.feedback = c.feedback;
+    control.keyToFeedback = c.keyToFeedback;
+    f.setControl(control);
+    EXPECT_FLOAT_EQ(f.feedbackAmount(), c.expected) << c.note01 << " " << c.feedback << " " << c.keyToFeedback;
+  }
 }
 
 TEST(VoiceFilter, FeedbackDarkensTheOutput)
 {
-  Settings s;
   // Well inside the pass band the loop halves the level: y = x - y.
-  s.cutoff = 8000.0f;
-  s.resonance = 0.7f;
-  const double open = gainAt(filterLP, 30.0f, s);
+  FilterControl s = settings(8000.0f, 0.7f);
+  const double open = gainAt(FilterType::lowPass, 30.0f, s);
   EXPECT_NEAR(open, 1.0, 0.01);
   s.feedback = 1.0f;
-  EXPECT_NEAR(gainAt(filterLP, 30.0f, s), 0.5, 0.02);
+  EXPECT_NEAR(gainAt(FilterType::lowPass, 30.0f, s), 0.5, 0.02);
 }
 
 TEST(Shapers, Curves)
 {
   struct Case {
-    int32_t shaper;
+    ShaperType shaper;
     float x, y;
   };
   const Case cases[] = {
-    {shaperHardClip, 0.5f, 0.5f}, {shaperHardClip, 3.0f, 1.0f}, {shaperHardClip, -7.0f, -1.0f},
-    {shaperTanh, 0.5f, std::tanh(0.5f)}, {shaperTanh, -20.0f, -1.0f},
-    {shaperA, 0.25f, std::sin(6.2831855f * 0.25f) / (0.25f * 10.0f * 0.25f + 1.0f)}, {shaperA, 0.0f, 0.0f},
-    {shaperB, 3.0f, 1.0f}, {shaperB, -3.0f, -1.0f}, {shaperB, 0.0f, 0.0f},
-    {17, 2.0f, 1.0f}, // unknown: hard clip
+    {ShaperType::hardClip, 0.5f, 0.5f}, {ShaperType::hardClip, 3.0f, 1.0f}, {ShaperType::hardClip, -7.0f, -1.0f},
+    {ShaperType::tanh, 0.5f, std::tanh(0.5f)}, {ShaperType::tanh, -20.0f, -1.0f},
+    {ShaperType::shaperA, 0.25f, std::sin(6.2831855f * 0.25f) / (0.25f * 10.0f * 0.25f + 1.0f)}, {ShaperType::shaperA, 0.0f, 0.0f},
+    {ShaperType::shaperB, 3.0f, 1.0f}, {ShaperType::shaperB, -3.0f, -1.0f}, {ShaperType::shaperB, 0.0f, 0.0f},
+    {shaperFromIndex(17), 2.0f, 1.0f}, // an unknown index clips hard
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "shaper " << c.shaper << " x " << c.x);
+    SCOPED_TRACE(::testing::Message() << "shaper " << static_cast<int>(c.shaper) << " x " << c.x);
     EXPECT_NEAR(VoiceFilter::shape(c.shaper, c.x), c.y, 2e-7);
   }
   for (float x = -10.0f; x <= 10.0f; x += 0.01f)
     for (int32_t shaper = 0; shaper < 4; ++shaper)
-      ASSERT_LE(std::abs(VoiceFilter::shape(shaper, x)), 1.0f + 1e-6f) << shaper << " " << x;
+      ASSERT_LE(std::abs(VoiceFilter::shape(shaperFromIndex(shaper), x)), 1.0f + 1e-6f) << shaper << " " << x;
 }
 
 TEST(VoiceFilter, OverflowingStageResetsItself)
 {
   VoiceFilter f(sr);
-  f.noteOn(filterLP, shaperTanh, true);
-  f.setControl(0.0f, 0.0f, 1000.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  f.noteOn(FilterType::lowPass, ShaperType::tanh, true);
+  f.setControl(settings(1000.0f, 0.5f));
   for (int i = 0; i < 100; ++i) f.process(0.8f);
   // tanh passes not-a-number on; the first stage catches it and the later
   // stages ring on with its 0.
@@ -151,12 +170,12 @@ TEST(VoiceFilter, DirtyBufferKeepsTheRinging)
 {
   VoiceFilter dirty(sr), clean(sr);
   for (VoiceFilter* f : {&dirty, &clean}) {
-    f->noteOn(filterLP, shaperHardClip, true);
-    f->setControl(0.0f, 0.0f, 500.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    f->noteOn(FilterType::lowPass, ShaperType::hardClip, true);
+    f->setControl(settings(500.0f, 1.0f));
     for (int i = 0; i < 200; ++i) f->process(i % 50 < 25 ? 0.9f : -0.9f);
   }
-  dirty.noteOn(filterLP, shaperHardClip, false);
-  clean.noteOn(filterLP, shaperHardClip, true);
+  dirty.noteOn(FilterType::lowPass, ShaperType::hardClip, false);
+  clean.noteOn(FilterType::lowPass, ShaperType::hardClip, true);
   EXPECT_NE(dirty.process(0.0f), 0.0f);
   EXPECT_EQ(clean.process(0.0f), 0.0f);
 }

@@ -12,9 +12,14 @@ namespace {
 
 constexpr float sr = 44100.0f;
 
-OscillatorControl plain(float frequency, int32_t order, int32_t syncType = syncOff, float sync = 1.0f)
+OscillatorControl plain(float frequency, int32_t order, SyncType syncType = SyncType::off, float sync = 1.0f)
 {
-  return {frequency, 0.0f, 0.0f, 1.0f, sync, syncType, order, 0.0f, 0.0f, 0.0f, 0.0f};
+  OscillatorControl c;
+  c.noteFrequency = frequency;
+  c.sync = sync;
+  c.syncType = syncType;
+  c.ptrOrder = order;
+  return c;
 }
 
 // The transition polynomial as the exact rule gives it, in double.
@@ -146,7 +151,7 @@ TEST(SyncSaw, OrderOneIsTheShiftedRamp)
 TEST(SyncSaw, SineIgnoresHeightAndSync)
 {
   SyncSawOscillator osc(sr);
-  osc.setFrequency(plain(300.0f, sineWaveform, syncRatio, 2.3f));
+  osc.setFrequency(plain(300.0f, sineWaveform, SyncType::ratio, 2.3f));
   for (int i = 0; i < 2000; ++i) {
     const float v = osc.process(0, 0);
     EXPECT_EQ(v, -std::sin(6.2831855f * osc.phase)) << i;
@@ -176,21 +181,21 @@ TEST(SyncSaw, OrderChangeTakesEffectOnTheNextSample)
 TEST(SyncTypes, PhaseIncrements)
 {
   struct Case {
-    int32_t type;
+    SyncType type;
     float sync;
     float tick, masterTick; // Hz
   };
   const float f = 220.0f;
   const Case cases[] = {
-    {syncOff, 2.5f, f, 0.0f},
-    {syncRatio, 2.5f, f * 2.5f, f},
-    {syncFixedMaster, 1.0f, f, 24.0f},          // 2 * 2^3 * 1.5
-    {syncFixedSlave, 1.0f, 24.0f, f},
-    {syncFixedMaster, 0.01f, f, 3.0f * 1.01f * 1.01f * 1.01f},
-    {7, 2.5f, f, 0.0f},                          // unknown: off
+    {SyncType::off, 2.5f, f, 0.0f},
+    {SyncType::ratio, 2.5f, f * 2.5f, f},
+    {SyncType::fixedMaster, 1.0f, f, 24.0f},          // 2 * 2^3 * 1.5
+    {SyncType::fixedSlave, 1.0f, 24.0f, f},
+    {SyncType::fixedMaster, 0.01f, f, 3.0f * 1.01f * 1.01f * 1.01f},
+    {syncTypeFromIndex(7), 2.5f, f, 0.0f},       // an unknown index is off
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(static_cast<int>(c.type));
     SyncSawOscillator osc(sr);
     osc.setFrequency(plain(f, 7, c.type, c.sync));
     EXPECT_NEAR(osc.tick * sr, c.tick, c.tick * 1e-6);
@@ -200,7 +205,7 @@ TEST(SyncTypes, PhaseIncrements)
 
 TEST(SyncTypes, ModulationEntersSquaredAndFixedFrequenciesTakeTheDepth)
 {
-  OscillatorControl c = plain(100.0f, 7, syncFixedMaster, 1.0f);
+  OscillatorControl c = plain(100.0f, 7, SyncType::fixedMaster, 1.0f);
   c.modEnvelope = 0.5f;
   c.modEnvToFreq = 4.0f;  // 0.5 * 4 * 0.5 + 1 = 2
   c.modEnvToSync = 2.0f;  // fixed: (2 + 1.5) * 2 * 8 = 56 Hz
@@ -218,7 +223,7 @@ TEST(SyncTypes, ModulationEntersSquaredAndFixedFrequenciesTakeTheDepth)
 TEST(SyncTypes, RatioResetsTheSlaveAtEveryMasterWrapWithFractionalHeight)
 {
   SyncSawOscillator osc(sr);
-  osc.setFrequency(plain(441.0f, 7, syncRatio, 2.5f));
+  osc.setFrequency(plain(441.0f, 7, SyncType::ratio, 2.5f));
   int resets = 0;
   float lastMaster = 0.0f;
   for (int i = 0; i < 1050; ++i) {
@@ -267,7 +272,7 @@ TEST(SyncSaw, StandingSlaveStaysFinite)
   // A frequency factor of exactly 0 (negative LFO at full depth) stops the
   // slave; the output must not turn into not-a-number.
   for (int32_t order = 0; order <= 11; ++order) {
-    for (int32_t type : {syncOff, syncRatio, syncFixedMaster, syncFixedSlave}) {
+    for (SyncType type : {SyncType::off, SyncType::ratio, SyncType::fixedMaster, SyncType::fixedSlave}) {
       SyncSawOscillator osc(sr);
       OscillatorControl c = plain(440.0f, order, type, 2.0f);
       c.lfo = -0.0625f;
@@ -277,7 +282,7 @@ TEST(SyncSaw, StandingSlaveStaysFinite)
         if (i == 1000) c.lfo = 0.5f; // and it moves again afterwards
         osc.setFrequency(c);
         const float out = osc.process(0.0f, 0.5f * osc.output);
-        ASSERT_TRUE(std::isfinite(out)) << order << " " << type << " " << i;
+        ASSERT_TRUE(std::isfinite(out)) << order << " " << static_cast<int>(type) << " " << i;
         ASSERT_TRUE(std::isfinite(osc.phase) && std::isfinite(osc.masterPhase));
       }
     }

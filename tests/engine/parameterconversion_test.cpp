@@ -35,30 +35,30 @@ TEST(ParameterBlock, DefaultsAndMemberOrder)
 TEST(ParameterConversion, NormalizedToStored)
 {
   struct Case {
-    int32_t id;
+    ParameterID id;
     double normalized;
     double expectedNormalizedBack; // what the block then reports
   };
   const Case cases[] = {
-    {osc1PTROrder, 1.0, 1.0},         // index 11, never 12
-    {osc1PTROrder, 0.5, 6.0 / 11},    // index 6
-    {osc1PTROrder, 0.999, 1.0},       // 11
-    {osc1PTROrder, 0.08, 0.0},        // 0
-    {osc1PTROrder, 0.09, 1.0 / 11},   // 1
-    {osc2SyncType, 0.74, 2.0 / 3},    // 2
-    {osc2SyncType, 0.75, 1.0},        // 3
-    {filterType, 0.8, 1.0},           // 4
-    {filterType, 0.79, 0.75},         // 3
-    {filterShaper, -0.5, 0.0},
-    {bypass, 0.5, 0.0},
-    {bypass, 0.5000001, 1.0},
-    {osc1PhaseLock, 0.51, 1.0},
-    {cutoff, 0.25, 0.25},
-    {cutoff, 1.5, 1.0},
-    {cutoff, -2.0, 0.0},
+    {ParameterID::osc1PTROrder, 1.0, 1.0},         // index 11, never 12
+    {ParameterID::osc1PTROrder, 0.5, 6.0 / 11},    // index 6
+    {ParameterID::osc1PTROrder, 0.999, 1.0},       // 11
+    {ParameterID::osc1PTROrder, 0.08, 0.0},        // 0
+    {ParameterID::osc1PTROrder, 0.09, 1.0 / 11},   // 1
+    {ParameterID::osc2SyncType, 0.74, 2.0 / 3},    // 2
+    {ParameterID::osc2SyncType, 0.75, 1.0},        // 3
+    {ParameterID::filterType, 0.8, 1.0},           // 4
+    {ParameterID::filterType, 0.79, 0.75},         // 3
+    {ParameterID::filterShaper, -0.5, 0.0},
+    {ParameterID::bypass, 0.5, 0.0},
+    {ParameterID::bypass, 0.5000001, 1.0},
+    {ParameterID::osc1PhaseLock, 0.51, 1.0},
+    {ParameterID::cutoff, 0.25, 0.25},
+    {ParameterID::cutoff, 1.5, 1.0},
+    {ParameterID::cutoff, -2.0, 0.0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "id " << c.id << " value " << c.normalized);
+    SCOPED_TRACE(::testing::Message() << "id " << idNumber(c.id) << " value " << c.normalized);
     ParameterBlock block;
     storeNormalized(block, c.id, c.normalized);
     EXPECT_DOUBLE_EQ(normalizedValue(block, c.id), c.expectedNormalizedBack);
@@ -72,15 +72,15 @@ TEST(ParameterConversion, NonNumbersStoreZero)
     ParameterBlock block;
     block.bypass = true;
     block.filterType = 3;
-    storeNormalized(block, bypass, bad);
-    storeNormalized(block, filterType, bad);
-    storeNormalized(block, modNoise, bad);
+    storeNormalized(block, ParameterID::bypass, bad);
+    storeNormalized(block, ParameterID::filterType, bad);
+    storeNormalized(block, ParameterID::modNoise, bad);
     EXPECT_FALSE(block.bypass);
     EXPECT_EQ(block.filterType, 0);
     EXPECT_EQ(block.modNoise, 0.0);
   }
   ParameterBlock block;
-  storeNormalized(block, osc1PTROrder, inf);
+  storeNormalized(block, ParameterID::osc1PTROrder, inf);
   EXPECT_EQ(block.osc1PTROrder, 11);
 }
 

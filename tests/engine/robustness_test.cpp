@@ -31,7 +31,7 @@ void renderRandomly(double rate, uint32_t seed, bool hostileValues)
     const size_t n = 1 + random() % 1024;
     for (int changes = random() % 6; changes > 0; --changes) {
       const int pid = id(random);
-      if (pid == bypass) continue;
+      if (pid == idNumber(ParameterID::bypass)) continue;
       if (hostileValues && random() % 3 == 0) {
         // Values a foreign state stream can carry straight into the block.
         forEachField(engine.parameters, [&](int32_t fieldId, auto& field) {

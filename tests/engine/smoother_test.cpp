@@ -90,13 +90,13 @@ TEST(EngineSmoothing, LongBlocksEndOnTheParameterValue)
   for (int b = 0; b < 4; ++b) {
     rig.render(4096, 4096);
     using Ondrel::Scales;
-    EXPECT_EQ(rig.engine.smoother(SynthEngine::smLfoNoiseMix).current, 0.01f);
-    EXPECT_EQ(rig.engine.smoother(SynthEngine::smSaturation).current,
+    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::modNoise).current, 0.01f);
+    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::saturation).current,
       static_cast<float>(Scales::saturation.map(0.3)));
-    EXPECT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, 20000.0f);
-    EXPECT_EQ(rig.engine.smoother(SynthEngine::smMasterGain).current,
+    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, 20000.0f);
+    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::gain).current,
       static_cast<float>(Scales::gain.map(0.5)));
-    EXPECT_EQ(rig.engine.smoother(SynthEngine::smOsc1Ratio).current, 1.0f);
+    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::osc1Semi).current, 1.0f);
   }
 }
 
@@ -107,23 +107,23 @@ TEST(EngineSmoothing, EachSetupStartsTheNextBlockOnTheParameterValues)
   rig.engine.parameters.cutoff = 0.25;
   rig.render(32, 32);
   const float cutoff = static_cast<float>(Scales::cutoff.map(0.25));
-  EXPECT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, cutoff);
-  EXPECT_EQ(rig.engine.smoother(SynthEngine::smMasterGain).current, static_cast<float>(Scales::gain.map(0.5)));
-  EXPECT_EQ(rig.engine.smoother(SynthEngine::smLfoNoiseMix).current, 0.01f);
-  for (size_t s = 0; s < SynthEngine::smoothedCount; ++s) {
-    const LinearSmoother& smoother = rig.engine.smoother(static_cast<SynthEngine::Smoothed>(s));
-    EXPECT_EQ(smoother.current, smoother.target) << "smoother " << s;
+  EXPECT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, cutoff);
+  EXPECT_EQ(rig.engine.smoother(&ParameterBlock::gain).current, static_cast<float>(Scales::gain.map(0.5)));
+  EXPECT_EQ(rig.engine.smoother(&ParameterBlock::modNoise).current, 0.01f);
+  for (const SmoothedValue& value : smoothedValues) {
+    const LinearSmoother& smoother = rig.engine.smoother(value.field);
+    EXPECT_EQ(smoother.current, smoother.target) << "smoother " << smoothedIndex(value.field);
   }
 
   // A later change ramps as before: one step of the planned ramp per sample.
   rig.engine.parameters.cutoff = 1.0;
   rig.render(1, 1);
-  EXPECT_FLOAT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, cutoff + (20000.0f - cutoff) / 1764.0f);
+  EXPECT_FLOAT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, cutoff + (20000.0f - cutoff) / 1764.0f);
 
   // Activating again settles on the values of that moment, not the ramp's.
   rig.engine.setup(44100.0);
   rig.engine.parameters.gain = 0.75;
   rig.render(32, 32);
-  EXPECT_EQ(rig.engine.smoother(SynthEngine::smCutoff).current, 20000.0f);
-  EXPECT_EQ(rig.engine.smoother(SynthEngine::smMasterGain).current, static_cast<float>(Scales::gain.map(0.75)));
+  EXPECT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, 20000.0f);
+  EXPECT_EQ(rig.engine.smoother(&ParameterBlock::gain).current, static_cast<float>(Scales::gain.map(0.75)));
 }

@@ -150,14 +150,14 @@ TEST_F(VoiceFixture, FreesItselfWhenTheGainEnvelopeFinishes)
   play();
   for (int i = 0; i < 1000; ++i) voice.process(in);
   voice.release();
-  EXPECT_EQ(voice.state, Voice::released);
+  EXPECT_EQ(voice.state, Voice::State::released);
   int n = 0;
   float last = 1.0f;
-  while (voice.state != Voice::free && n < 10000) {
+  while (voice.state != Voice::State::free && n < 10000) {
     last = voice.process(in);
     ++n;
   }
-  EXPECT_EQ(voice.state, Voice::free);
+  EXPECT_EQ(voice.state, Voice::State::free);
   EXPECT_EQ(last, 0.0f) << "the finishing sample is silent";
   EXPECT_EQ(n, 45); // one release sample, then the 44-sample fade
 }
