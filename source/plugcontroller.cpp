@@ -50,7 +50,9 @@ void PlugController::registerParameters()
     } else if (const Log* const* log = std::get_if<const Log*>(&row.scale)) {
       parameters.addParameter(new ScaledParameter<Log>(row.title, id, **log, defaultValue));
     } else {
-      int32 flags = ParameterInfo::kCanAutomate;
+      // The MIDI controllers' parameters stay out of the hosts' automation
+      // lists; hosts still set them through the MIDI mapping.
+      int32 flags = row.fromMidi ? ParameterInfo::kNoFlags : ParameterInfo::kCanAutomate;
       if (row.id == ParameterID::bypass) flags |= ParameterInfo::kIsBypass;
       parameters.addParameter(row.title, nullptr, row.stepCount(), defaultValue, flags, id, kRootUnitId,
                               row.shortTitle ? row.shortTitle : row.title);
@@ -63,8 +65,9 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* stream)
   if (!stream) return kResultFalse;
   ParameterBlock state;
   if (!readState(state, stream)) return kResultFalse;
+  // The MIDI controllers are not part of a state: they keep their values.
   for (const ParameterRow& row : parameterTable)
-    setParamNormalized(static_cast<ParamID>(row.id), normalizedValue(state, row.id));
+    if (!row.fromMidi) setParamNormalized(static_cast<ParamID>(row.id), normalizedValue(state, row.id));
   return kResultOk;
 }
 
@@ -110,11 +113,18 @@ tresult PLUGIN_API PlugController::getMidiControllerAssignment(int32 /*busIndex*
                                                                CtrlNumber midiControllerNumber,
                                                                ParamID& id)
 {
+  // The same on every bus and channel. The modulation wheel (CC 1) has no
+  // target.
+  ParameterID target;
   switch (midiControllerNumber) {
-    case kCtrlVolume:
-    case kCtrlExpression: id = static_cast<ParamID>(ParameterID::gain); return kResultOk;
+    case kCtrlVolume: target = ParameterID::volume; break;
+    case kCtrlExpression: target = ParameterID::expression; break;
+    case kPitchBend: target = ParameterID::pitchBend; break;
+    case kCtrlSustainOnOff: target = ParameterID::sustain; break;
     default: return kResultFalse;
   }
+  id = static_cast<ParamID>(target);
+  return kResultOk;
 }
 
 } // namespace Synth

@@ -6,9 +6,9 @@
 namespace Steinberg {
 namespace Synth {
 
-// The edit controller: publishes the 54 parameters, follows the processor's
-// state when the host hands it over, maps MIDI volume and expression to the
-// master gain and creates the editor. Keeps no state of its own: the host
+// The edit controller: publishes the parameters, follows the processor's
+// state when the host hands it over, maps MIDI volume, expression, pitch
+// bend and the sustain pedal to their parameters and creates the editor. Keeps no state of its own: the host
 // carries everything between it and the processor.
 class PlugController : public Vst::EditController, public Vst::IMidiMapping {
 public:

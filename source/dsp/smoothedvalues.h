@@ -27,7 +27,7 @@ struct SmoothedValue {
   double ParameterBlock::*cents = nullptr; // pitchRatio only
   bool ParameterBlock::*invert = nullptr;  // signedGain only
   // Null for the values the engine uses itself: the master gain, the LFO
-  // frequency and the LFO/noise mix.
+  // frequency and the LFO/noise mix, volume, expression and pitch bend.
   float VoiceInputs::*input = nullptr;
 };
 
@@ -58,7 +58,7 @@ constexpr SmoothedValue signedGain(double Block::*field, ParameterScale scale, b
   return {TargetRule::signedGain, field, scale, nullptr, invert, input};
 }
 
-inline constexpr std::array<SmoothedValue, 29> all {{
+inline constexpr std::array<SmoothedValue, 32> all {{
   mapped(&Block::gain, &Scales::gain),
   mapped(&Block::osc1Gain, &Scales::oscGain, &In::osc1Gain),
   ratio(&Block::osc1Semi, &Block::osc1Cent, &In::osc1Ratio),
@@ -88,6 +88,11 @@ inline constexpr std::array<SmoothedValue, 29> all {{
   unscaled(&Block::resonanceAmount, &In::resonanceAmount),
   mapped(&Block::keyToCutoff, &Scales::keyAmount, &In::keyToCutoff),
   mapped(&Block::keyToFeedback, &Scales::keyAmount, &In::keyToFeedback),
+  // The MIDI controllers; the engine turns them into an output level and a
+  // pitch factor.
+  unscaled(&Block::volume),
+  unscaled(&Block::expression),
+  unscaled(&Block::pitchBend),
 }};
 
 constexpr bool wellFormed(const SmoothedValue& v)
@@ -112,7 +117,7 @@ static_assert(eachOnce(), "each row reads its own field through its own rule and
 
 } // namespace smoothedrows
 
-inline constexpr const std::array<SmoothedValue, 29>& smoothedValues = smoothedrows::all;
+inline constexpr const std::array<SmoothedValue, 32>& smoothedValues = smoothedrows::all;
 constexpr size_t smoothedCount = smoothedValues.size();
 
 // The number of the smoothed value whose target reads this block field

@@ -50,6 +50,19 @@ float targetOf(const SmoothedValue& value, const ParameterBlock& p)
 constexpr size_t masterGain = smoothedIndex(&ParameterBlock::gain);
 constexpr size_t lfoFrequency = smoothedIndex(&ParameterBlock::lfoFrequency);
 constexpr size_t lfoNoiseMix = smoothedIndex(&ParameterBlock::modNoise);
+constexpr size_t volume = smoothedIndex(&ParameterBlock::volume);
+constexpr size_t expression = smoothedIndex(&ParameterBlock::expression);
+constexpr size_t pitchBend = smoothedIndex(&ParameterBlock::pitchBend);
+
+// The factor pitch bend puts on every note frequency: 2^(s / 12) for s =
+// (b - 0.5) * 4 semitones, +-2 at the ends. Within one step of MIDI's 14
+// bits of the centre it is exactly 1.
+float bendFactor(float bend)
+{
+  if (std::abs(bend - 0.5f) <= 1.0f / 16383.0f) return 1.0f;
+  const float semitones = (bend - 0.5f) * 4.0f;
+  return std::pow(2.0f, semitones / 12.0f);
+}
 
 constexpr size_t voiceInputsFed()
 {
@@ -57,9 +70,9 @@ constexpr size_t voiceInputsFed()
   for (const SmoothedValue& v : smoothedValues) fed += v.input != nullptr;
   return fed;
 }
-// Every float input is a smoothed value but the LFO; the four int32 inputs
-// are copied from the block.
-static_assert(fieldCount<VoiceInputs>() == voiceInputsFed() + 1 + 4, "each voice input has its source");
+// Every float input is a smoothed value but the LFO and the pitch bend
+// factor; the four int32 inputs are copied from the block.
+static_assert(fieldCount<VoiceInputs>() == voiceInputsFed() + 2 + 4, "each voice input has its source");
 
 } // namespace
 
@@ -100,6 +113,7 @@ void SynthEngine::setup(double newSampleRate)
 
   lfo.resetPhase();
   settleSmoothers = true;
+  sustained.fill(false);
 }
 
 void SynthEngine::prepareBlock(double /*tempo*/)
@@ -110,6 +124,16 @@ void SynthEngine::prepareBlock(double /*tempo*/)
     for (auto& s : smoothers) s.settle();
     settleSmoothers = false;
   }
+
+  const bool down = parameters.sustainPedal != 0;
+  if (pedalDown && !down && isSetUp()) {
+    for (size_t slot = 0; slot < voiceCount; ++slot) {
+      if (!sustained[slot]) continue;
+      sustained[slot] = false;
+      voices[slot]->release();
+    }
+  }
+  pedalDown = down;
 }
 
 void SynthEngine::copyDiscreteInputs()
@@ -171,6 +195,7 @@ void SynthEngine::renderSamples(size_t end)
       if (float VoiceInputs::*input = smoothedValues[k].input) inputs.*input = smoothers[k].advance();
     lfo.advance(smoothers[lfoFrequency].advance(), sampleRate);
     inputs.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
+    inputs.pitchBend = bendFactor(smoothers[pitchBend].advance());
 
     float sum = 0.0f;
     for (auto& v : voices)
@@ -184,7 +209,12 @@ void SynthEngine::renderSamples(size_t end)
       if (transition.readPos == transition.endPos) transition.active = false;
     }
 
-    const float out = smoothers[masterGain].advance() * sum;
+    // Volume and expression multiply as squares; both at 1 leave the output
+    // exactly as it is.
+    const float v = smoothers[volume].advance();
+    const float x = smoothers[expression].advance();
+    const float level = (v * v) * (x * x);
+    const float out = (smoothers[masterGain].advance() * sum) * level;
     if (left) left[i] = out;
     if (right) right[i] = out;
   }
@@ -196,6 +226,7 @@ void SynthEngine::refreshInputsWithoutAdvancing()
   for (size_t k = 0; k < smoothedCount; ++k)
     if (float VoiceInputs::*input = smoothedValues[k].input) inputs.*input = smoothers[k].current;
   inputs.lfo = lfo.sine();
+  inputs.pitchBend = bendFactor(smoothers[pitchBend].current);
   copyDiscreteInputs();
 }
 
@@ -262,6 +293,7 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
   float frequency = 440.0f * std::pow(2.0f, (pitch - 69) * inv12 + tuning * inv1200);
   if (!(frequency <= maxNoteFrequency)) frequency = maxNoteFrequency;
 
+  sustained[slot] = false;
   voices[slot]->noteOn(noteId, note01, frequency, velocity, parameters, rampLength);
 }
 
@@ -270,11 +302,15 @@ void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)
   if (!isSetUp()) return;
   // A voice that has already ended stays silent: hosts repeat note-offs
   // after loops and stops.
-  for (auto& v : voices) {
-    if (v->noteId == noteId && v->state != Voice::State::free) {
-      v->release();
-      return;
-    }
+  for (size_t slot = 0; slot < voiceCount; ++slot) {
+    Voice& v = *voices[slot];
+    if (v.noteId != noteId || v.state == Voice::State::free) continue;
+    // Under the pedal a held note sounds on; one already released stays so.
+    if (!pedalDown)
+      v.release();
+    else if (v.state == Voice::State::held)
+      sustained[slot] = true;
+    return;
   }
 }
 

@@ -46,11 +46,14 @@ public:
   // Maps the block's parameter values and replans every smoothing ramp.
   // The first call after each setup puts every smoothed value straight on
   // its target, so a fresh activation starts at the patch's own levels.
-  // The tempo (beats per minute) is not used.
+  // A sustain pedal that went up since the last block releases the voices
+  // it held. The tempo (beats per minute) is not used.
   void prepareBlock(double tempo);
 
   // pitch: MIDI note number; tuning in cents; velocity 0..1. A note-off
-  // releases the first sounding voice that carries the id.
+  // releases the first sounding voice that carries the id; while the
+  // sustain pedal is down it marks the voice to be released when the pedal
+  // goes up instead. A note-on clears the mark of the slot it takes.
   void noteOn(int32_t noteId, int16_t pitch, float tuning, float velocity);
   void noteOff(int32_t noteId, int16_t pitch);
 
@@ -73,6 +76,7 @@ public:
   float rampLengthSamples() const { return rampLength; }
   const Voice* voice(size_t slot) const { return voices[slot].get(); }
   const TransitionBuffer& transitionBuffer() const { return transition; }
+  bool isSustained(size_t slot) const { return sustained[slot]; }
   const ModulationSources& modulation() const { return lfo; }
   // The smoother whose target reads this block field (for a pitch ratio,
   // its semitone field).
@@ -95,6 +99,8 @@ private:
   TransitionBuffer transition;
   float rampLength = 1764.0f; // samples; 40 ms
   bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock
+  bool pedalDown = false;       // the sustain pedal as the last prepareBlock saw it
+  std::array<bool, voiceCount> sustained {}; // note-off came while the pedal was down
 
   // The block being rendered between startBlock and finishBlock.
   struct BlockCursor {

@@ -91,8 +91,11 @@ float Voice::process(const VoiceInputs& in)
 {
   const float e = static_cast<float>(modEnvelope.process());
 
+  // One multiplication, exactly the note frequency while the bend is centred.
+  const float noteFrequency = frequency * in.pitchBend;
+
   OscillatorControl control1;
-  control1.noteFrequency = frequency;
+  control1.noteFrequency = noteFrequency;
   control1.modEnvelope = e;
   control1.lfo = in.lfo;
   control1.ratio = in.osc1Ratio;
@@ -106,7 +109,7 @@ float Voice::process(const VoiceInputs& in)
   osc1.setFrequency(control1);
 
   OscillatorControl control2;
-  control2.noteFrequency = frequency;
+  control2.noteFrequency = noteFrequency;
   control2.modEnvelope = e;
   control2.lfo = in.lfo;
   control2.ratio = in.osc2Ratio;

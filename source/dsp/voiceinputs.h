@@ -39,6 +39,7 @@ struct VoiceInputs {
   float lfoToSync1 = 0;
   float lfoToFreq2 = 0;
   float lfoToSync2 = 0;
+  float pitchBend = 1;     // factor on every note frequency, 1 at the centre
 };
 
 } // namespace Synth

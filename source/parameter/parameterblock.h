@@ -5,7 +5,7 @@
 namespace Steinberg {
 namespace Synth {
 
-// The 54 parameter values of one instance, in the form the engine reads them:
+// The parameter values of one instance, in the form the engine reads them:
 // switches as bool, stepped parameters as their item index, everything else
 // as the normalized value in [0, 1] (plain units are computed only by the
 // scales). The member initialisers are the defaults. The member order is the
@@ -67,6 +67,13 @@ struct ParameterBlock {
   double lfoToSync1 = 0.0;
   double lfoToFreq2 = 0.0;
   double lfoToSync2 = 0.0;
+
+  // What the player does with MIDI controllers rather than the sound: not in
+  // the state stream, and kept across activations and state loads.
+  double volume = 1.0;     // output times volume squared
+  double expression = 1.0; // output times expression squared
+  double pitchBend = 0.5;  // +-2 semitones, 0.5 the centre
+  int32_t sustainPedal = 0; // 1 while the pedal is down
 };
 
 } // namespace Synth

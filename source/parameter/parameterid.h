@@ -62,9 +62,17 @@ enum class ParameterID : int32_t {
   lfoToSync1 = 51,
   lfoToFreq2 = 52,
   lfoToSync2 = 53,
+  // Played from MIDI controllers; not part of the state stream.
+  volume = 54,
+  expression = 55,
+  pitchBend = 56,
+  sustain = 57,
 };
 
-constexpr int32_t parameterCount = 54;
+constexpr int32_t parameterCount = 58;
+
+// The parameters the state stream holds: ids 0 to 53, the sound itself.
+constexpr int32_t storedParameterCount = 54;
 
 constexpr int32_t idNumber(ParameterID id) { return static_cast<int32_t>(id); }
 

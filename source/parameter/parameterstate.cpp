@@ -34,7 +34,7 @@ bool writeState(const ParameterBlock& block, IBStream* stream)
   if (!stream) return false;
   IBStreamer streamer(stream, kLittleEndian);
   bool complete = true;
-  forEachField(block, [&](int32_t, const auto& field) {
+  forEachStoredField(block, [&](int32_t, const auto& field) {
     if (complete) complete = writeField(streamer, field);
   });
   return complete;
@@ -46,7 +46,7 @@ bool readState(ParameterBlock& block, IBStream* stream)
   IBStreamer streamer(stream, kLittleEndian);
   bool complete = true;
   // Fields after the one that ran short keep their values.
-  forEachField(block, [&](int32_t, auto& field) {
+  forEachStoredField(block, [&](int32_t, auto& field) {
     if (complete) complete = readField(streamer, field);
   });
   return complete;

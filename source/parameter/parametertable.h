@@ -48,6 +48,9 @@ struct ParameterRow {
   const char16_t* shortTitle = nullptr;
   ParameterScale scale {};
   ItemNames items {};
+  // A MIDI controller's parameter: set by the host from MIDI, not part of
+  // the state stream, not offered for automation, not in the editor.
+  bool fromMidi = false;
 
   // The VST 3 step count: 1 for a switch, the highest item index for a
   // stepped parameter, 0 for a continuous one.
@@ -99,11 +102,18 @@ constexpr ParameterRow continuous(ID id, double Block::*field, const char16_t* t
 
 constexpr std::monostate unscaled {};
 
+constexpr ParameterRow midi(ParameterRow row)
+{
+  row.fromMidi = true;
+  return row;
+}
+
 inline constexpr const char* syncTypes[] = {"Off", "Ratio", "Fixed-Master", "Fixed-Slave"};
 inline constexpr const char* ptrOrders[] = {"Order 0", "Order 1", "Order 2", "Order 3", "Order 4", "Order 5",
                                             "Order 6", "Order 7", "Order 8", "Order 9", "Order 10", "Sin"};
 inline constexpr const char* filterTypes[] = {"LP", "HP", "BP", "Notch", "Bypass"};
 inline constexpr const char* filterShapers[] = {"HardClip", "Tanh", "ShaperA", "ShaperB"};
+inline constexpr const char* pedalStates[] = {"Up", "Down"};
 
 // In member order of the block, which is the state stream's order and the
 // order the controller registers them in.
@@ -162,6 +172,12 @@ inline constexpr std::array<ParameterRow, parameterCount> all {{
   continuous(ID::lfoToSync1, &Block::lfoToSync1, u"LFO to Sync1", &Scales::modToSync),
   continuous(ID::lfoToFreq2, &Block::lfoToFreq2, u"LFO to Freq2", &Scales::modToFreq),
   continuous(ID::lfoToSync2, &Block::lfoToSync2, u"LFO to Sync2", &Scales::modToSync),
+  midi(continuous(ID::volume, &Block::volume, u"Volume", unscaled)),
+  midi(continuous(ID::expression, &Block::expression, u"Expression", unscaled)),
+  midi(continuous(ID::pitchBend, &Block::pitchBend, u"Pitch Bend", unscaled)),
+  // Two items, so that the stored index follows the half-way rule of a
+  // stepped value: from 0.5 on the pedal is down.
+  midi(stepped(ID::sustain, &Block::sustainPedal, u"Sustain", pedalStates)),
 }};
 
 // --- what the compiler checks about the table --------------------------------
@@ -202,6 +218,14 @@ constexpr bool oneFieldOfItsKind(const ParameterRow& row)
   return set == 1 && (row.kind == ParameterKind::stepped) == (row.items.count > 1);
 }
 
+// The state stream holds exactly the rows before the first MIDI one.
+constexpr bool storedRowsFirst()
+{
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].fromMidi != (i >= static_cast<size_t>(storedParameterCount))) return false;
+  return true;
+}
+
 constexpr bool everyRowHasOneField()
 {
   for (const ParameterRow& row : all)
@@ -212,6 +236,7 @@ constexpr bool everyRowHasOneField()
 static_assert(eachIdOnce(), "every id from 0 to parameterCount - 1 has exactly one row");
 static_assert(rowsFollowTheMembers(), "the rows name the block's members in member order, each with a title");
 static_assert(everyRowHasOneField(), "each row sets the one field of its kind; only stepped rows have items");
+static_assert(storedRowsFirst(), "the stored parameters come first, the MIDI controllers after them");
 static_assert(fieldCount<ParameterBlock>() == all.size(), "every member of the block has a row");
 
 // Row number of each id.
@@ -240,18 +265,30 @@ constexpr const ParameterRow* findParameter(int32_t id)
 
 constexpr const ParameterRow& parameterRow(ParameterID id) { return *findParameter(idNumber(id)); }
 
-// Calls visit(id, field) for every field, in member (stream) order. The
-// field is a bool&, int32_t& or double& (const for a const block).
+namespace parameterrows {
+template <typename Block, typename Visitor> void visitField(const ParameterRow& row, Block& block, Visitor& visit)
+{
+  const int32_t id = idNumber(row.id);
+  switch (row.kind) {
+    case ParameterKind::toggle: visit(id, block.*(row.toggleField)); break;
+    case ParameterKind::stepped: visit(id, block.*(row.indexField)); break;
+    case ParameterKind::continuous: visit(id, block.*(row.normalizedField)); break;
+  }
+}
+} // namespace parameterrows
+
+// Calls visit(id, field) for every field, in member order. The field is a
+// bool&, int32_t& or double& (const for a const block).
 template <typename Block, typename Visitor> void forEachField(Block& block, Visitor&& visit)
 {
-  for (const ParameterRow& row : parameterTable) {
-    const int32_t id = idNumber(row.id);
-    switch (row.kind) {
-      case ParameterKind::toggle: visit(id, block.*(row.toggleField)); break;
-      case ParameterKind::stepped: visit(id, block.*(row.indexField)); break;
-      case ParameterKind::continuous: visit(id, block.*(row.normalizedField)); break;
-    }
-  }
+  for (const ParameterRow& row : parameterTable) parameterrows::visitField(row, block, visit);
+}
+
+// The same for the fields of the state stream only, in stream order.
+template <typename Block, typename Visitor> void forEachStoredField(Block& block, Visitor&& visit)
+{
+  for (int32_t i = 0; i < storedParameterCount; ++i)
+    parameterrows::visitField(parameterTable[static_cast<size_t>(i)], block, visit);
 }
 
 } // namespace Synth

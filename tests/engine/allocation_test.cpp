@@ -41,6 +41,9 @@ TEST(RealTime, TheAudioPathNeverAllocates)
   counting = true;
   for (int block = 0; block < 400; ++block) {
     engine.parameters.cutoff = (block % 10) / 10.0;
+    engine.parameters.pitchBend = (block % 5) / 4.0;
+    engine.parameters.volume = (block % 3) / 2.0;
+    engine.parameters.sustainPedal = block % 8 < 4;
     engine.prepareBlock(120.0);
     // 40 distinct ids over 32 voices: steals with tails every few blocks,
     // the notes spread over the block.

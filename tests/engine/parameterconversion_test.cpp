@@ -24,12 +24,21 @@ TEST(ParameterBlock, DefaultsAndMemberOrder)
     if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>) switchesOn += field;
   });
   EXPECT_EQ(switchesOn, 0);
-  ASSERT_EQ(ids.size(), 54u);
+  ASSERT_EQ(ids.size(), 58u);
   std::vector<int32_t> expected;
   for (int32_t id = 0; id <= 14; ++id) expected.push_back(id);
   expected.insert(expected.end(), {16, 17, 15});
-  for (int32_t id = 18; id <= 53; ++id) expected.push_back(id);
+  for (int32_t id = 18; id <= 57; ++id) expected.push_back(id);
   EXPECT_EQ(ids, expected);
+
+  // The state stream's fields are the first 54 of them.
+  std::vector<int32_t> stored;
+  forEachStoredField(block, [&](int32_t id, const auto&) { stored.push_back(id); });
+  EXPECT_EQ(stored, std::vector<int32_t>(expected.begin(), expected.begin() + 54));
+  EXPECT_EQ(block.volume, 1.0);
+  EXPECT_EQ(block.expression, 1.0);
+  EXPECT_EQ(block.pitchBend, 0.5);
+  EXPECT_EQ(block.sustainPedal, 0);
 }
 
 TEST(ParameterConversion, NormalizedToStored)
@@ -87,7 +96,7 @@ TEST(ParameterConversion, NonNumbersStoreZero)
 TEST(ParameterConversion, UnknownIdsAreIgnored)
 {
   ParameterBlock block;
-  storeNormalized(block, 54, 0.3);
+  storeNormalized(block, 58, 0.3);
   storeNormalized(block, -1, 0.3);
   storeNormalized(block, 1000, 0.3);
   const ParameterBlock defaults;

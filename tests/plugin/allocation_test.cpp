@@ -61,6 +61,8 @@ TEST(RealTime, ProcessNeitherAllocatesNorFrees)
       for (int n = 0; n < 40; ++n) block->noteOn(b % 4 ? b * 100 + n : -1, static_cast<int16>(30 + n), 0.8f, n * 13);
     if (b % 2 == 1)
       for (int n = 0; n < 20; ++n) block->noteOff((b - 1) % 4 ? (b - 1) * 100 + n : -1, static_cast<int16>(30 + n), n * 25);
+    // The MIDI controllers: volume and expression, the bend and the pedal.
+    block->change(54, (b % 7) / 6.0).change(55, (b % 3) / 2.0).change(56, (b % 5) / 4.0).change(57, b % 4 < 2 ? 1.0 : 0.0);
     if (b == 10) block->change(0, 1.0);
     if (b == 12) block->change(0, 0.0);
     block->playing(b % 8 < 4);

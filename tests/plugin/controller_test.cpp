@@ -12,19 +12,23 @@
 namespace ZembrelTest {
 namespace {
 
-TEST(MidiMapping, VolumeAndExpressionDriveTheGainOnEveryBusAndChannel)
+TEST(MidiMapping, EachControllerHasItsParameterOnEveryBusAndChannel)
 {
   Controller controller;
   FUnknownPtr<IMidiMapping> mapping(&controller.edit());
   ASSERT_TRUE(mapping);
+  const struct {
+    CtrlNumber cc;
+    ParamID id;
+  } assignments[] = {{kCtrlVolume, 54}, {kCtrlExpression, 55}, {kPitchBend, 56}, {kCtrlSustainOnOff, 57}};
   for (int32 bus : {0, 1, 7}) {
     for (int16 channel : {0, 9, 15}) {
-      for (CtrlNumber cc : {kCtrlVolume, kCtrlExpression}) {
+      for (const auto& a : assignments) {
         SCOPED_TRACE("bus " + std::to_string(bus) + ", channel " + std::to_string(channel) +
-                     ", controller " + std::to_string(cc));
+                     ", controller " + std::to_string(a.cc));
         ParamID id = 12345;
-        EXPECT_EQ(mapping->getMidiControllerAssignment(bus, channel, cc, id), kResultOk);
-        EXPECT_EQ(id, 21u);
+        EXPECT_EQ(mapping->getMidiControllerAssignment(bus, channel, a.cc, id), kResultOk);
+        EXPECT_EQ(id, a.id);
       }
     }
   }
@@ -35,9 +39,10 @@ TEST(MidiMapping, OtherControllersAreNotMapped)
   Controller controller;
   FUnknownPtr<IMidiMapping> mapping(&controller.edit());
   ASSERT_TRUE(mapping);
+  // The modulation wheel (1) among them: nothing of the sound waits for it.
   for (CtrlNumber cc : {CtrlNumber(0), CtrlNumber(1), CtrlNumber(6), CtrlNumber(8), CtrlNumber(10),
-                        CtrlNumber(12), CtrlNumber(127), CtrlNumber(kAfterTouch),
-                        CtrlNumber(kPitchBend), CtrlNumber(-1)}) {
+                        CtrlNumber(12), CtrlNumber(63), CtrlNumber(65), CtrlNumber(127),
+                        CtrlNumber(kAfterTouch), CtrlNumber(kCtrlProgramChange), CtrlNumber(-1)}) {
     SCOPED_TRACE(cc);
     ParamID id = 12345;
     EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, cc, id), kResultFalse);
@@ -72,7 +77,7 @@ TEST(ControllerLifecycle, ASecondInitializeAddsNothing)
 {
   Controller controller;
   EXPECT_EQ(controller.edit().initialize(&hostApplication()), kResultOk);
-  EXPECT_EQ(controller.edit().getParameterCount(), 54);
+  EXPECT_EQ(controller.edit().getParameterCount(), 58);
 }
 
 TEST(ControllerLifecycle, TerminateRemovesTheParameters)
@@ -80,7 +85,7 @@ TEST(ControllerLifecycle, TerminateRemovesTheParameters)
   auto edit = zembrelFactory().createInstance<IEditController>(controllerClass().ID());
   ASSERT_TRUE(edit);
   ASSERT_EQ(edit->initialize(&hostApplication()), kResultOk);
-  EXPECT_EQ(edit->getParameterCount(), 54);
+  EXPECT_EQ(edit->getParameterCount(), 58);
   EXPECT_EQ(edit->terminate(), kResultOk);
   EXPECT_EQ(edit->getParameterCount(), 0);
 }

@@ -1,5 +1,5 @@
-// The 54 parameters as the host sees them: registration order, titles,
-// flags, defaults, and the conversions between values and text.
+// The parameters as the host sees them: registration order, titles, flags,
+// defaults, and the conversions between values and text.
 
 #include "testhost.h"
 
@@ -35,7 +35,8 @@ struct ExpectedParameter {
   double defaultPlain; // for scaled parameters, to 7 significant digits
 };
 
-// In registration order: ids 0 to 14, then 16, 17, 15, then 18 to 53.
+// In registration order: ids 0 to 14, then 16, 17, 15, then 18 to 53, then
+// the four played from MIDI controllers.
 const ExpectedParameter expectedParameters[] = {
   {0, "Bypass", toggle, 1, 0.0, 0},
   {1, "Osc1Gain", scaled, 0, 1.0, 1},
@@ -91,7 +92,13 @@ const ExpectedParameter expectedParameters[] = {
   {51, "LFO to Sync1", scaled, 0, 0.0, 0},
   {52, "LFO to Freq2", scaled, 0, 0.0, 0},
   {53, "LFO to Sync2", scaled, 0, 0.0, 0},
+  {54, "Volume", continuous, 0, 1.0, 0},
+  {55, "Expression", continuous, 0, 1.0, 0},
+  {56, "Pitch Bend", continuous, 0, 0.5, 0},
+  {57, "Sustain", stepped, 1, 0.0, 0},
 };
+
+bool fromMidi(const ExpectedParameter& p) { return p.id >= 54; }
 
 std::string expectedShortTitle(const ExpectedParameter& p)
 {
@@ -114,7 +121,7 @@ protected:
 
 TEST_F(Parameters, AreRegisteredInBlockOrderWithTheirInfo)
 {
-  ASSERT_EQ(edit.getParameterCount(), 54);
+  ASSERT_EQ(edit.getParameterCount(), 58);
   int32 index = 0;
   for (const auto& expected : expectedParameters) {
     SCOPED_TRACE(expected.title);
@@ -127,7 +134,9 @@ TEST_F(Parameters, AreRegisteredInBlockOrderWithTheirInfo)
     EXPECT_EQ(info.stepCount, expected.stepCount);
     EXPECT_EQ(info.defaultNormalizedValue, expected.defaultNormalized);
     EXPECT_EQ(info.unitId, kRootUnitId);
-    const int32 flags = ParameterInfo::kCanAutomate | (expected.id == 0 ? ParameterInfo::kIsBypass : 0);
+    // The MIDI controllers' parameters are not offered for automation.
+    const int32 flags = fromMidi(expected) ? ParameterInfo::kNoFlags
+                                           : ParameterInfo::kCanAutomate | (expected.id == 0 ? ParameterInfo::kIsBypass : 0);
     EXPECT_EQ(info.flags, flags);
     // Before any state arrives, every parameter holds its default.
     EXPECT_EQ(edit.getParamNormalized(expected.id), expected.defaultNormalized);
@@ -253,11 +262,11 @@ TEST_F(Parameters, AScaleAbsorbsATypedNaN)
 TEST_F(Parameters, UnknownIdsAreRefused)
 {
   String128 buffer {};
-  EXPECT_NE(edit.getParamStringByValue(54, 0.5, buffer), kResultOk);
+  EXPECT_NE(edit.getParamStringByValue(58, 0.5, buffer), kResultOk);
   auto typed = utf16("1");
   ParamValue normalized = 0.0;
   EXPECT_NE(edit.getParamValueByString(999, typed.data(), normalized), kResultOk);
-  EXPECT_NE(edit.setParamNormalized(54, 0.5), kResultOk);
+  EXPECT_NE(edit.setParamNormalized(58, 0.5), kResultOk);
 }
 
 // Values a careless host may pass: none may break the text or the value.

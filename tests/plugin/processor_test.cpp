@@ -517,6 +517,65 @@ std::vector<std::vector<float>> renderWithTransport(const std::vector<bool>& pla
   return blocks;
 }
 
+// --- MIDI controllers ------------------------------------------------------
+
+// Peak of the left channel of a few blocks.
+float peakOf(Processor& processor, int blocks, std::vector<std::pair<ParamID, double>> changes = {})
+{
+  float peak = 0.0f;
+  for (int b = 0; b < blocks; ++b) {
+    Block block(512);
+    if (b == 0)
+      for (const auto& [id, value] : changes) block.change(id, value);
+    block.processWith(processor);
+    for (float v : block.left.samples()) peak = std::max(peak, std::abs(v));
+  }
+  return peak;
+}
+
+TEST(MidiControllers, ArriveAsParametersAndStayOutOfTheState)
+{
+  // Full sustain keeps the note's level steady.
+  Processor processor;
+  Block(512).change(24, 1.0).noteOn(1, 60).processWith(processor);
+  const Bytes before = processor.stateBytes();
+  ASSERT_EQ(before.size(), 378u);
+  peakOf(processor, 8);
+  const float full = peakOf(processor, 8);
+  ASSERT_GT(full, 0.01f);
+
+  // Volume 64 and expression 100 of 127, the bend at its centre, the pedal down.
+  // In blocks of 512 samples the 40 ms glide covers a quarter of the
+  // remaining way per block: 40 blocks finish it.
+  peakOf(processor, 40, {{54, 64 / 127.0}, {55, 100 / 127.0}, {56, 8192 / 16383.0}, {57, 1.0}});
+  const float quieter = peakOf(processor, 8);
+  EXPECT_NEAR(20.0 * std::log10(quieter / full), -16.06, 0.3);
+  EXPECT_EQ(processor.stateBytes(), before) << "controllers are not part of the sound's state";
+
+  // A state load and a re-activation keep them.
+  ASSERT_EQ(processor.loadState(defaultState()), kResultOk);
+  ASSERT_EQ(processor.component().setActive(false), kResultOk);
+  ASSERT_EQ(processor.component().setActive(true), kResultOk);
+  Block(512).change(24, 1.0).noteOn(2, 60).processWith(processor);
+  peakOf(processor, 8);
+  const float afterReload = peakOf(processor, 8);
+  EXPECT_NEAR(20.0 * std::log10(afterReload / full), -16.06, 0.3);
+  peakOf(processor, 40, {{54, 0.0}});
+  EXPECT_EQ(peakOf(processor, 8), 0.0f) << "volume 0 is silence";
+}
+
+TEST(MidiControllers, TheSustainPedalHoldsNotesUntilItGoesUp)
+{
+  Processor processor;
+  Block(512).change(25, 0.0).change(57, 1.0).noteOn(1, 60).processWith(processor);
+  Block(512).noteOff(1, 60).processWith(processor);
+  EXPECT_GT(peakOf(processor, 40), 0.01f) << "held by the pedal";
+  // CC 64 below half way: up. The note ends within its short release.
+  Block(512).change(57, 63 / 127.0).processWith(processor);
+  peakOf(processor, 8);
+  EXPECT_EQ(peakOf(processor, 4), 0.0f);
+}
+
 // --- activation --------------------------------------------------------------
 
 // Peak of the first 50 ms of a note that starts at a block start after

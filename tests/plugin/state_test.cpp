@@ -280,19 +280,22 @@ TEST(ProcessorState, GarbageStreamsNeitherCrashNorSpoilTheSound)
 
 TEST(ControllerState, TheDefaultStateSetsEveryParameterToItsDefault)
 {
+  // Every parameter of the sound returns to its default; the MIDI
+  // controllers (ids 54 to 57) are no part of a state and keep their values.
   Controller controller;
   IEditController& edit = controller.edit();
+  auto other = [](const ParameterInfo& info) { return info.defaultNormalizedValue > 0.5 ? 0.0 : 1.0; };
   for (int32 i = 0; i < edit.getParameterCount(); ++i) {
     ParameterInfo info {};
     edit.getParameterInfo(i, info);
-    edit.setParamNormalized(info.id, info.defaultNormalizedValue > 0.5 ? 0.0 : 1.0);
+    edit.setParamNormalized(info.id, other(info));
   }
   ASSERT_EQ(controller.loadComponentState(defaultState()), kResultOk);
   for (int32 i = 0; i < edit.getParameterCount(); ++i) {
     ParameterInfo info {};
     edit.getParameterInfo(i, info);
     SCOPED_TRACE(info.id);
-    EXPECT_EQ(edit.getParamNormalized(info.id), info.defaultNormalizedValue);
+    EXPECT_EQ(edit.getParamNormalized(info.id), info.id >= 54 ? other(info) : info.defaultNormalizedValue);
   }
 }
 

@@ -185,6 +185,61 @@ TEST_F(RenderTool, ControllersReachThePlugInThroughItsMidiMapping)
   }
 }
 
+TEST_F(RenderTool, AnOrdinaryMidiFileWithVolumeAndExpressionPlaysBelowFullScale)
+{
+  // Most files start with CC 7 = 100 and CC 11 = 127: volume 100 of 127 is
+  // (100 / 127)^2, 4.2 dB down, and full expression changes nothing.
+  auto chordFile = [&](bool controllers, const std::string& name) {
+    TrackEvents events;
+    if (controllers) events.controlChange(0, 0, 7, 100).controlChange(0, 0, 11, 127);
+    events.noteOn(0, 0, 48, 100).noteOn(0, 0, 55, 100).noteOn(0, 0, 60, 100).noteOn(0, 0, 64, 100);
+    events.noteOff(960, 0, 48).noteOff(0, 0, 55).noteOff(0, 0, 60).noteOff(0, 0, 64).endOfTrack();
+    writeBytes(scratch.file(name + ".mid"), midiFile(0, 480, {events.bytes()}));
+    return render(name + ".wav", {scratch.file(name + ".mid")});
+  };
+  const Sound plain = chordFile(false, "plain");
+  const Sound withControllers = chordFile(true, "controllers");
+  const double ratio = rms(withControllers.left, 0, withControllers.left.size()) / rms(plain.left, 0, plain.left.size());
+  EXPECT_NEAR(20.0 * std::log10(ratio), -4.15, 0.2);
+  float peak = 0.0f;
+  for (float v : withControllers.left) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.05f);
+  EXPECT_LT(peak, 1.0f) << "no clipping";
+}
+
+TEST_F(RenderTool, PitchBendAndTheSustainPedalComeFromTheMidiFile)
+{
+  // A sine without a filter, bent fully up at one second; the pedal goes
+  // down before the note-off at 1.5 s and up at 3 s.
+  const Bytes track = TrackEvents()
+                          .controlChange(0, 0, 64, 127)
+                          .noteOn(0, 0, 69, 100)
+                          .raw(960, {0xe0, 0x7f, 0x7f}) // 16383: full up
+                          .noteOff(480, 0, 69)
+                          .controlChange(1440, 0, 64, 0)
+                          .endOfTrack(960)
+                          .bytes();
+  writeBytes(scratch.file("bend.mid"), midiFile(0, 480, {track}));
+  const Sound sound = render("bend.wav", {scratch.file("bend.mid"), "--set-normalized", "6=1", "--set-normalized",
+                                          "14=1", "--set-normalized", "32=1", "--set-normalized", "24=1"});
+  auto frequency = [&](double from, double to) {
+    const std::vector<float> part(sound.left.begin() + long(sound.at(from)), sound.left.begin() + long(sound.at(to)));
+    const std::vector<size_t> rising = [&] {
+      std::vector<size_t> found;
+      for (size_t i = 1; i < part.size(); ++i)
+        if (part[i - 1] < 0.0f && part[i] >= 0.0f) found.push_back(i);
+      return found;
+    }();
+    if (rising.size() < 2) return 0.0;
+    return double(rising.size() - 1) * sound.info.samplerate / double(rising.back() - rising.front());
+  };
+  EXPECT_NEAR(1200.0 * std::log2(frequency(0.2, 0.9) / 440.0), 0.0, 5.0);
+  EXPECT_NEAR(1200.0 * std::log2(frequency(1.2, 1.4) / 440.0), 200.0, 5.0);
+  // Held by the pedal after the note-off, silent soon after the pedal is up.
+  EXPECT_GT(rms(sound.left, sound.at(2.0), sound.at(2.9)), 0.01);
+  EXPECT_LT(rms(sound.left, sound.at(3.2), sound.at(3.4)), 1e-4);
+}
+
 TEST_F(RenderTool, ALowCutoffSoundsDarker)
 {
   const Sound open = render("open.wav", {});
@@ -233,13 +288,15 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
     rows.push_back(line);
     ids.insert(std::stoi(line.substr(2)));
   }
-  EXPECT_EQ(rows.size(), 54u);
-  EXPECT_EQ(ids.size(), 54u);
+  EXPECT_EQ(rows.size(), 58u);
+  EXPECT_EQ(ids.size(), 58u);
   EXPECT_EQ(*ids.begin(), 0);
-  EXPECT_EQ(*ids.rbegin(), 53);
+  EXPECT_EQ(*ids.rbegin(), 57);
   EXPECT_EQ(rows.front(), "| 0 | Bypass | Off | Off | On |");
   EXPECT_NE(result.out.find("| 27 | Cutoff | "), std::string::npos);
   EXPECT_NE(result.out.find("| 49 | ModNoise | "), std::string::npos);
+  EXPECT_NE(result.out.find("| 54 | Volume | "), std::string::npos);
+  EXPECT_NE(result.out.find("| 57 | Sustain | "), std::string::npos);
 }
 
 TEST_F(RenderTool, AnInterruptedRenderLeavesNoFile)
@@ -350,8 +407,8 @@ std::vector<BadInput> badInputs()
        "unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
       {"unreadable value", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=bright"}); },
        "Cutoff: the plug-in cannot read 'bright' as a value", 2},
-      {"unknown id", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "54=0.5"}); },
-       "the plug-in has no parameter with id 54", 2},
+      {"unknown id", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "58=0.5"}); },
+       "the plug-in has no parameter with id 58", 2},
       {"missing bundle", [](const ScratchDirectory& s) { return withOutput(s, {"--plugin", s.file("Nothing.vst3")}); },
        "cannot load the plug-in", 1},
       {"bundle that does not load", [](const ScratchDirectory& s) { return bundleInput(s, "Broken", ""); },
