@@ -1,114 +1,129 @@
-// Where every control of the editor goes. Creation order is the frame's
-// child order and so the drawing order: later views lie on top.
+// Where every control of the editor goes.
+//
+// Three columns: oscillator 1 at x = 10 (and the FM group below both
+// oscillators), oscillator 2 at x = 140, then modulation, gain and filter
+// at x = 280. Knobs in a row are 60 pixels apart, rows 70; an ordinary knob
+// is 40 x 40, the sync knobs 70 and the FM knobs 65 on a side.
 
-#include "plugeditor.h"
+#include "editorlayout.h"
 
-#include "parameter/parameterid.h"
-
-#include "vstgui/lib/controls/cbuttons.h"
+#include "parametertag.h"
 
 namespace Steinberg {
 namespace Vst {
 
-using namespace Synth;
+namespace {
 
-void PlugEditor::addControls ()
+using ID = Synth::ParameterID;
+
+constexpr const char* syncTypes[] = {"Off", "Ratio", "Fixed-Master", "Fixed-Slave"};
+constexpr const char* ptrOrders[] = {"Order 0", "Order 1", "Order 2", "Order 3",
+                                     "Order 4", "Order 5", "Order 6", "Order 7",
+                                     "Order 8", "Order 9", "Order 10", "Sin"};
+constexpr const char* filterTypes[] = {"LP", "HP", "BP", "Notch", "Bypass"};
+constexpr const char* filterShapers[] = {"HardClip", "Tanh", "ShaperA", "ShaperB"};
+
+constexpr double ordinaryKnob = 40;
+
+ViewPlace caption (const char* text, double left, double top, double width)
 {
-	// Three columns: oscillator 1 (and the FM group below both oscillators),
-	// oscillator 2, then modulation, gain and filter.
-	const double oscillatorWidth = 2 * knobWidth + 4 * margin;
-	const double column1 = 10;
-	const double column2 = column1 + oscillatorWidth + 10;
-	const double column3 = column2 + oscillatorWidth + 20;
-	const double sectionTop = 10;
+	return {ViewKind::caption, noParameterTag, text, left, top, width, {}};
+}
 
-	addOscillatorSection ("Osc1", column1, sectionTop,
-	                      {osc1Gain, osc1Semi, osc1Cent, osc1Sync, osc1SyncType, osc1PTROrder,
-	                       osc1Phase, osc1PhaseLock});
-	addOscillatorSection ("Osc2", column2, sectionTop,
-	                      {osc2Gain, osc2Semi, osc2Cent, osc2Sync, osc2SyncType, osc2PTROrder,
-	                       osc2Phase, osc2PhaseLock});
+ViewPlace knob (ID id, const char* name, double left, double top, double side = ordinaryKnob)
+{
+	return {ViewKind::knob, static_cast<int32_t> (id), name, left, top, side, {}};
+}
 
-	// The bottom of an oscillator section's phase row.
-	const double oscillatorBottom = 2 * knobY + 4 * labelY + 2 * knobHeight - margin;
-	// One caption height below oscillator 2's "Lock" box.
-	addCheckBox (column2 + margin + knobX,
-	             (knobHeight - labelHeight) / 2 + oscillatorBottom + labelY - 10, "Invert",
-	             osc2Invert, VSTGUI::CCheckBox::kAutoSizeToFit);
+template <size_t count>
+ViewPlace menu (ID id, double left, double top, double width, const char* const (&items)[count])
+{
+	return {ViewKind::optionMenu, static_cast<int32_t> (id), nullptr, left, top, width, {items, count}};
+}
 
-	// Frequency modulation between the oscillators, under both of them.
-	const double fmTop = oscillatorBottom + knobY;
-	const double fmKnobWidth = 1.5 * knobWidth;
-	addGroupLabel (column1, fmTop, 2 * oscillatorWidth + 10, "Modulation");
-	const double fmLeft = margin + 10;
-	addKnob (fmLeft, fmTop + labelY, fmKnobWidth, colorBlue, "Osc1->Sync1", fmOsc1ToSync1);
-	addKnob (fmLeft + fmKnobWidth + 10, fmTop + labelY, fmKnobWidth, colorBlue, "Osc1->Freq2",
-	         fmOsc1ToFreq2);
-	addKnob (fmLeft + 2 * fmKnobWidth + 20, fmTop + labelY, fmKnobWidth, colorBlue, "Osc2->Sync1",
-	         fmOsc2ToSync1);
+ViewPlace checkBox (ID id, const char* title, double left, double top)
+{
+	return {ViewKind::checkBox, static_cast<int32_t> (id), title, left, top, 0, {}};
+}
 
-	struct RowKnob
-	{
-		const char* name;
-		int32_t id;
+} // namespace
+
+const std::vector<ViewPlace>& editorLayout ()
+{
+	static const std::vector<ViewPlace> layout {
+		// Oscillator 1.
+		caption ("Osc1", 10, 10, 120),
+		knob (ID::osc1Gain, "Gain", 50, 40),
+		knob (ID::osc1Semi, "Semi", 20, 110),
+		knob (ID::osc1Cent, "Cent", 80, 110),
+		knob (ID::osc1Sync, "Sync", 35, 180, 70),
+		menu (ID::osc1SyncType, 10, 280, 120, syncTypes),
+		menu (ID::osc1PTROrder, 10, 305, 120, ptrOrders),
+		knob (ID::osc1Phase, "Phase", 20, 335),
+		checkBox (ID::osc1PhaseLock, "Lock", 75, 345),
+
+		// Oscillator 2, and its "Invert" one caption height below "Lock".
+		caption ("Osc2", 140, 10, 120),
+		knob (ID::osc2Gain, "Gain", 180, 40),
+		knob (ID::osc2Semi, "Semi", 150, 110),
+		knob (ID::osc2Cent, "Cent", 210, 110),
+		knob (ID::osc2Sync, "Sync", 165, 180, 70),
+		menu (ID::osc2SyncType, 140, 280, 120, syncTypes),
+		menu (ID::osc2PTROrder, 140, 305, 120, ptrOrders),
+		knob (ID::osc2Phase, "Phase", 150, 335),
+		checkBox (ID::osc2PhaseLock, "Lock", 205, 345),
+		checkBox (ID::osc2Invert, "Invert", 205, 365),
+
+		// Frequency modulation between the oscillators, under both of them.
+		caption ("Modulation", 10, 405, 250),
+		knob (ID::fmOsc1ToSync1, "Osc1->Sync1", 20, 435, 65),
+		knob (ID::fmOsc1ToFreq2, "Osc1->Freq2", 105, 435, 65),
+		knob (ID::fmOsc2ToSync1, "Osc2->Sync1", 190, 435, 65),
+
+		// Modulation envelope, then LFO and noise.
+		caption ("Modulation", 280, 10, 360),
+		knob (ID::modEnvAttack, "Attack", 285, 40),
+		knob (ID::modEnvCurve, "Curve", 345, 40),
+		knob (ID::modEnvToFreq1, "To Freq1", 405, 40),
+		knob (ID::modEnvToSync1, "To Sync1", 465, 40),
+		knob (ID::modEnvToFreq2, "To Freq2", 525, 40),
+		knob (ID::modEnvToSync2, "To Sync2", 585, 40),
+		knob (ID::lfoFrequency, "LFO", 285, 110),
+		knob (ID::modNoise, "NoiseMix", 345, 110),
+		knob (ID::lfoToFreq1, "To Freq1", 405, 110),
+		knob (ID::lfoToSync1, "To Sync1", 465, 110),
+		knob (ID::lfoToFreq2, "To Freq2", 525, 110),
+		knob (ID::lfoToSync2, "To Sync2", 585, 110),
+
+		// Gain envelope.
+		caption ("Gain", 280, 185, 360),
+		knob (ID::gain, "Gain", 285, 215),
+		knob (ID::gainAttack, "A", 345, 215),
+		knob (ID::gainDecay, "D", 405, 215),
+		knob (ID::gainSustain, "S", 465, 215),
+		knob (ID::gainRelease, "R", 525, 215),
+		knob (ID::gainEnvCurve, "Curve", 585, 215),
+
+		// Filter: its tone row with the two menus beside it, its envelope row
+		// and the key tracking row.
+		caption ("Filter", 280, 290, 230),
+		checkBox (ID::dirtyBuffer, "Dirty Buffer", 520, 290),
+		knob (ID::cutoff, "Cut", 285, 320),
+		knob (ID::resonance, "Res", 345, 320),
+		knob (ID::feedback, "Feed", 405, 320),
+		knob (ID::saturation, "Sat", 465, 320),
+		menu (ID::filterType, 520, 320, 100, filterTypes),
+		menu (ID::filterShaper, 520, 350, 100, filterShapers),
+		knob (ID::filterEnvAttack, "A", 285, 390),
+		knob (ID::filterEnvDecay, "D", 345, 390),
+		knob (ID::filterEnvSustain, "S", 405, 390),
+		knob (ID::filterEnvRelease, "R", 465, 390),
+		knob (ID::cutoffAmount, "To Cut", 525, 390),
+		knob (ID::resonanceAmount, "To Res", 585, 390),
+		knob (ID::keyToCutoff, "Key->Cut", 285, 460),
+		knob (ID::keyToFeedback, "Key->Feed", 345, 460),
 	};
-	auto addRow = [&] (double top, std::initializer_list<RowKnob> knobs) {
-		double left = column3;
-		for (const auto& knob : knobs)
-		{
-			addKnob (left, top, knobWidth, colorBlue, knob.name, knob.id);
-			left += knobX;
-		}
-	};
-
-	// Modulation envelope and LFO with noise.
-	addGroupLabel (column3, sectionTop, 6 * knobX, "Modulation");
-	const double modEnvTop = labelY + 10;
-	addRow (modEnvTop, {{"Attack", modEnvAttack},
-	                    {"Curve", modEnvCurve},
-	                    {"To Freq1", modEnvToFreq1},
-	                    {"To Sync1", modEnvToSync1},
-	                    {"To Freq2", modEnvToFreq2},
-	                    {"To Sync2", modEnvToSync2}});
-	const double lfoTop = modEnvTop + knobY;
-	addRow (lfoTop, {{"LFO", lfoFrequency},
-	                 {"NoiseMix", modNoise},
-	                 {"To Freq1", lfoToFreq1},
-	                 {"To Sync1", lfoToSync1},
-	                 {"To Freq2", lfoToFreq2},
-	                 {"To Sync2", lfoToSync2}});
-
-	// Gain envelope.
-	const double gainCaptionTop = lfoTop + knobY + margin;
-	addGroupLabel (column3, gainCaptionTop, 6 * knobX, "Gain");
-	const double gainTop = gainCaptionTop + labelY;
-	addRow (gainTop, {{"Gain", gain},
-	                  {"A", gainAttack},
-	                  {"D", gainDecay},
-	                  {"S", gainSustain},
-	                  {"R", gainRelease},
-	                  {"Curve", gainEnvCurve}});
-
-	// Filter: its tone row with the two menus beside it, its envelope row and
-	// the key tracking row.
-	const double filterCaptionTop = gainTop + knobY + margin;
-	const double filterMenuLeft = column3 + 4 * knobX;
-	addGroupLabel (column3, filterCaptionTop, 4 * knobX - 10, "Filter");
-	addCheckBox (filterMenuLeft, filterCaptionTop, "Dirty Buffer", dirtyBuffer,
-	             VSTGUI::CCheckBox::kAutoSizeToFit);
-	const double toneTop = filterCaptionTop + labelY;
-	addRow (toneTop, {{"Cut", cutoff}, {"Res", resonance}, {"Feed", feedback}, {"Sat", saturation}});
-	addOptionMenu (filterMenuLeft, toneTop, 100, filterType, {"LP", "HP", "BP", "Notch", "Bypass"});
-	addOptionMenu (filterMenuLeft, toneTop + labelY, 100, filterShaper,
-	               {"HardClip", "Tanh", "ShaperA", "ShaperB"});
-	const double filterEnvTop = toneTop + knobY;
-	addRow (filterEnvTop, {{"A", filterEnvAttack},
-	                       {"D", filterEnvDecay},
-	                       {"S", filterEnvSustain},
-	                       {"R", filterEnvRelease},
-	                       {"To Cut", cutoffAmount},
-	                       {"To Res", resonanceAmount}});
-	addRow (filterEnvTop + knobY, {{"Key->Cut", keyToCutoff}, {"Key->Feed", keyToFeedback}});
+	return layout;
 }
 
 } // namespace Vst

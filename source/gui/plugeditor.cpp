@@ -62,7 +62,7 @@ bool PLUGIN_API PlugEditor::open (void* parent, const PlatformType& /*platformTy
 #endif
 
 	addControls ();
-	addSplashScreen (CRect (415, 470, 625, 510), CRect (20, 20, 630, 510));
+	addSplashScreen ();
 	return true;
 }
 

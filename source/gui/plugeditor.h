@@ -7,10 +7,10 @@
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/controls/icontrollistener.h"
 
-#include <initializer_list>
-
 namespace Steinberg {
 namespace Vst {
+
+struct ViewPlace;
 
 // The plug-in's editor: a fixed 650 x 530 window, drawn with vector graphics
 // only, with one control per parameter except Bypass, grouped under framed
@@ -44,33 +44,18 @@ protected:
 	tresult PLUGIN_API attached (void* parent, FIDString type) override;
 
 private:
-	struct OscillatorIds
-	{
-		int32_t gain, semi, cent, sync, syncType, ptrOrder, phase, phaseLock;
-	};
-	using ItemList = std::initializer_list<const char*>;
-
+	// Builds the views of the layout table (editorlayout.h), in its order.
 	void addControls ();
-	void addGroupLabel (double left, double top, double width, const char* text);
-	void addKnob (double left, double top, double width, const VSTGUI::CColor& highlight,
-	              const char* name, int32_t tag);
-	void addCheckBox (double left, double top, const char* title, int32_t tag, int32_t style);
-	void addOptionMenu (double left, double top, double width, int32_t tag, ItemList items);
-	void addOscillatorSection (const char* caption, double left, double top,
-	                           const OscillatorIds& ids);
-	void addSplashScreen (const VSTGUI::CRect& splashRect, const VSTGUI::CRect& creditRect);
+	void addGroupLabel (const ViewPlace& place);
+	void addKnob (const ViewPlace& place);
+	void addCheckBox (const ViewPlace& place);
+	void addOptionMenu (const ViewPlace& place);
+	void addSplashScreen ();
 
 	VSTGUI::SharedPointer<VSTGUI::CFontDesc> makeFont () const;
 	// The controller's current value of a parameter, narrowed for a control.
 	float currentValue (int32_t tag) const;
 
-	const double margin = 5;       // general spacing unit, pixels
-	const double labelHeight = 20; // height of a group caption
-	const double labelY = 30;      // from a caption's top to its first row of controls
-	const double knobWidth = 50;   // width handed to an ordinary knob
-	const double knobHeight = 40;  // drawn height of an ordinary knob
-	const double knobX = 60;       // horizontal pitch of knobs in a row
-	const double knobY = 70;       // vertical pitch of knob rows
 	const ViewRect viewRect {0, 0, 650, 530};
 	const double textSize = 12;  // points, every caption, label, check box and menu
 	const double frameWidth = 2; // frame of the group captions, pixels

@@ -14,7 +14,7 @@ using namespace VSTGUI;
 
 SplashLabel::SplashLabel (const CRect& size, IControlListener* listener, int32_t tag,
                           CView* splashView)
-: CSplashScreen (size, listener, tag, splashView)
+: PlainClick (size, listener, tag, splashView)
 {
 }
 
@@ -35,20 +35,6 @@ void SplashLabel::draw (CDrawContext* context)
 	const float width = isMouseEntered ? highlightFrameWidth : frameWidth;
 	strokeInnerFrame (*context, local, width, isMouseEntered ? highlightColor : frameColor);
 	setDirty (false);
-}
-
-void SplashLabel::dispatchEvent (Event& event)
-{
-	// CControl treats Ctrl + click as "reset to the default value" inside a
-	// beginEdit/endEdit for this label's tag, which would reach the host as an
-	// edit of a parameter that does not exist, and the label would not open.
-	// Modifiers do not matter here, so the click goes straight to the label.
-	if (event.type == EventType::MouseDown)
-	{
-		onMouseDownEvent (castMouseDownEvent (event));
-		return;
-	}
-	CSplashScreen::dispatchEvent (event);
 }
 
 void SplashLabel::onMouseCancelEvent (MouseCancelEvent& event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plainclick.h"
+
 #include "vstgui/lib/ccolor.h"
 #include "vstgui/lib/controls/csplashscreen.h"
 #include "vstgui/lib/cstring.h"
@@ -12,7 +14,7 @@ namespace Vst {
 // view; a click on that view closes it again (both are CSplashScreen's
 // behaviour). While the mouse is over the label its frame is wider and in
 // the highlight colour.
-class SplashLabel : public VSTGUI::CSplashScreen
+class SplashLabel : public PlainClick<VSTGUI::CSplashScreen>
 {
 public:
 	SplashLabel (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
@@ -24,7 +26,6 @@ public:
 	bool isHovered () const { return isMouseEntered; }
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	void dispatchEvent (VSTGUI::Event& event) override;
 	void onMouseCancelEvent (VSTGUI::MouseCancelEvent& event) override;
 	void onMouseEnterEvent (VSTGUI::MouseEnterEvent& event) override;
 	void onMouseExitEvent (VSTGUI::MouseExitEvent& event) override;

@@ -7,6 +7,7 @@
 #include "gui/checkbox.h"
 #include "gui/knob.h"
 #include "gui/optionmenu.h"
+#include "gui/parametertag.h"
 #include "gui/splashlabel.h"
 
 #include "vstgui/lib/cfont.h"
@@ -160,7 +161,7 @@ protected:
 					auto control = dynamic_cast<SplashLabel*> (view);
 					ASSERT_NE (nullptr, control);
 					EXPECT_TRUE (sameRect (rectOf (entry.rect), control->getViewSize ()));
-					EXPECT_EQ (-666, control->getTag ());
+					EXPECT_EQ (Steinberg::Vst::noParameterTag, control->getTag ());
 					break;
 				}
 			}

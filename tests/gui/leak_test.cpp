@@ -5,6 +5,7 @@
 #include "editortesting.h"
 
 #include "gui/creditview.h"
+#include "gui/parametertag.h"
 #include "gui/splashlabel.h"
 
 #include "vstgui/lib/cframe.h"
@@ -35,8 +36,8 @@ using namespace VSTGUI;
 
 TEST (LeakCheck, drawingTheCreditViewAndTheSplashLabelLeavesNoFontBehind)
 {
-	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, 0, nullptr);
-	auto splash = makeOwned<Steinberg::Vst::SplashLabel> (CRect (415, 470, 625, 510), nullptr, -666, nullptr);
+	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, Steinberg::Vst::noParameterTag, nullptr);
+	auto splash = makeOwned<Steinberg::Vst::SplashLabel> (CRect (415, 470, 625, 510), nullptr, Steinberg::Vst::noParameterTag, nullptr);
 	for (int round = 0; round < 20; ++round)
 	{
 		render (*credits);
