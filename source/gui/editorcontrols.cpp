@@ -37,11 +37,6 @@ SharedPointer<CFontDesc> PlugEditor::makeFont () const
 	return makeOwned<CFontDesc> ("Arial", textSize, kNormalFace);
 }
 
-float PlugEditor::currentValue (int32_t tag) const
-{
-	return static_cast<float> (getController ()->getParamNormalized (tag));
-}
-
 void PlugEditor::addControls ()
 {
 	for (const ViewPlace& place : editorLayout ())
@@ -78,7 +73,7 @@ void PlugEditor::addKnob (const ViewPlace& place)
 	auto knob = new Knob (size, this, place.tag);
 	knob->setArcWidth (8);
 	knob->setHighlightColor (colorBlue);
-	knob->setValueNormalized (currentValue (place.tag));
+	showControllerValue (*knob);
 	knob->setDefaultValue (static_cast<float> (defaultNormalized (place.tag)));
 	frame->addView (knob);
 
@@ -106,7 +101,7 @@ void PlugEditor::addCheckBox (const ViewPlace& place)
 	box->setBoxFillColor (colorWhite);
 	box->setCheckMarkColor (colorBlue);
 	box->sizeToFit ();
-	box->setValueNormalized (currentValue (place.tag));
+	showControllerValue (*box);
 	// Every CControl resets to its default value on Ctrl + click; without the
 	// parameter's own default that would be 0.5, half on.
 	box->setDefaultValue (static_cast<float> (defaultNormalized (place.tag)));
@@ -125,7 +120,7 @@ void PlugEditor::addOptionMenu (const ViewPlace& place)
 	menu->setDefaultFrameColor (colorBlack);
 	menu->setHighlightColor (colorBlue);
 	// After the entries exist: the menu's range is 0 to k - 1 for k items.
-	menu->setValueNormalized (currentValue (place.tag));
+	showControllerValue (*menu);
 	// The Ctrl + click reset of every CControl works in the menu's own units,
 	// the item index; left at 0.5 it would select the second item.
 	menu->setDefaultValue (static_cast<float> (defaultNormalized (place.tag) * menu->getMax ()));
@@ -137,10 +132,11 @@ void PlugEditor::addSplashScreen ()
 	auto credits = new CreditView (creditRect, nullptr, noParameterTag, nullptr);
 	// The splash label owns the credit view from here on; the view enters the
 	// frame only while it is shown.
-	auto splash = new SplashLabel (splashRect, this, noParameterTag, credits);
-	splash->setHighlightColor (colorOrange);
-	credits->setListener (splash);
-	frame->addView (splash);
+	auto label = new SplashLabel (splashRect, this, noParameterTag, credits);
+	label->setHighlightColor (colorOrange);
+	credits->setListener (label);
+	frame->addView (label);
+	splash = label;
 }
 
 } // namespace Vst

@@ -29,12 +29,27 @@ void SplashLabel::draw (CDrawContext* context)
 	// No background: the window's white shows through.
 	auto font = makeOwned<CFontDesc> ("Arial", fontSize, kBoldFace);
 	context->setFont (font);
+	const CCoord room = local.getWidth () - 2 * textMargin;
+	const CCoord naturalWidth = context->getStringWidth (label.getPlatformString ());
+	if (naturalWidth > room && room > 0)
+	{
+		font = makeOwned<CFontDesc> ("Arial", fontSize * room / naturalWidth, kBoldFace);
+		context->setFont (font);
+	}
 	context->setFontColor (fontColor);
 	context->drawString (label.getPlatformString (), local, kCenterText, true);
 
 	const float width = isMouseEntered ? highlightFrameWidth : frameWidth;
 	strokeInnerFrame (*context, local, width, isMouseEntered ? highlightColor : frameColor);
 	setDirty (false);
+}
+
+void SplashLabel::showText (const UTF8String& text)
+{
+	if (text == label)
+		return;
+	label = text;
+	invalid ();
 }
 
 void SplashLabel::onMouseCancelEvent (MouseCancelEvent& event)

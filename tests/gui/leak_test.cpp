@@ -67,5 +67,19 @@ TEST_F (EditorTest, openingUsingAndClosingTheEditorLeavesNothingBehind)
 	EXPECT_EQ (0, __lsan_do_recoverable_leak_check ());
 }
 
+TEST_F (EditorTest, followingTheControllerLeavesNothingBehind)
+{
+	for (int round = 0; round < 3; ++round)
+	{
+		openEditor ();
+		mouseMove (CPoint (305, 340)); // the splash label reads out "Cut"
+		for (int32_t tag = 1; tag < 54; ++tag)
+			controller->setParamNormalized (tag, round % 2 ? 0.0 : distinctValue (tag));
+		render (*frame ());
+		closeEditor ();
+	}
+	EXPECT_EQ (0, __lsan_do_recoverable_leak_check ());
+}
+
 } // namespace
 } // namespace ZembrelTest
