@@ -51,7 +51,7 @@ constexpr CCoord borderWidth = 8;
 
 CreditView::CreditView (const CRect& size, IControlListener* listener, int32_t tag,
                         CBitmap* background)
-: CControl (size, listener, tag, background)
+: PlainClick (size, listener, tag, background)
 {
 }
 
@@ -81,20 +81,6 @@ void CreditView::draw (CDrawContext* context)
 
 	strokeInnerFrame (*context, local, borderWidth, kBlackCColor);
 	setDirty (false);
-}
-
-void CreditView::dispatchEvent (Event& event)
-{
-	// CControl treats Ctrl + click as "reset to the default value" before the
-	// view sees the click, inside a beginEdit/endEdit for this view's tag 0,
-	// which is a parameter id. A click here only closes the view, so it comes
-	// straight to onMouseDownEvent.
-	if (event.type == EventType::MouseDown)
-	{
-		onMouseDownEvent (castMouseDownEvent (event));
-		return;
-	}
-	CControl::dispatchEvent (event);
 }
 
 void CreditView::onMouseDownEvent (MouseDownEvent& event)

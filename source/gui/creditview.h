@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plainclick.h"
+
 #include "vstgui/lib/controls/ccontrol.h"
 
 #include <string>
@@ -12,7 +14,7 @@ namespace Vst {
 // on white, inside an 8-pixel black border. A left click (any modifiers)
 // reports a value change to the listener, which is the splash label: that
 // closes the view.
-class CreditView : public VSTGUI::CControl
+class CreditView : public PlainClick<VSTGUI::CControl>
 {
 public:
 	CreditView (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
@@ -20,7 +22,6 @@ public:
 	CreditView (const CreditView&) = default;
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	void dispatchEvent (VSTGUI::Event& event) override;
 	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
 
 	VSTGUI::CBaseObject* newCopy () const override { return new CreditView (*this); }

@@ -1,11 +1,14 @@
-// The helpers that build, style and place each kind of control.
+// The helpers that build, style and place each kind of control, and the
+// loop that places them all.
 
 #include "plugeditor.h"
 
 #include "checkbox.h"
 #include "creditview.h"
+#include "editorlayout.h"
 #include "knob.h"
 #include "optionmenu.h"
+#include "parametertag.h"
 #include "splashlabel.h"
 
 #include "parameter/parameterblock.h"
@@ -34,14 +37,24 @@ SharedPointer<CFontDesc> PlugEditor::makeFont () const
 	return makeOwned<CFontDesc> ("Arial", textSize, kNormalFace);
 }
 
-float PlugEditor::currentValue (int32_t tag) const
+void PlugEditor::addControls ()
 {
-	return static_cast<float> (getController ()->getParamNormalized (tag));
+	for (const ViewPlace& place : editorLayout ())
+	{
+		switch (place.kind)
+		{
+			case ViewKind::caption: addGroupLabel (place); break;
+			case ViewKind::knob: addKnob (place); break;
+			case ViewKind::optionMenu: addOptionMenu (place); break;
+			case ViewKind::checkBox: addCheckBox (place); break;
+		}
+	}
 }
 
-void PlugEditor::addGroupLabel (double left, double top, double width, const char* text)
+void PlugEditor::addGroupLabel (const ViewPlace& place)
 {
-	auto caption = new CTextLabel (CRect (left, top, left + width, top + labelHeight), text, nullptr, 0);
+	const CRect size (place.left, place.top, place.left + place.width, place.top + 20);
+	auto caption = new CTextLabel (size, place.text, nullptr, 0);
 	caption->setFrameWidth (frameWidth);
 	caption->setFrameColor (colorBlack);
 	caption->setFont (makeFont ());
@@ -54,18 +67,18 @@ void PlugEditor::addGroupLabel (double left, double top, double width, const cha
 	frame->addView (caption);
 }
 
-void PlugEditor::addKnob (double left, double top, double width, const CColor& highlight,
-                          const char* name, int32_t tag)
+void PlugEditor::addKnob (const ViewPlace& place)
 {
-	auto knob = new Knob (CRect (left + 5, top, left + width - 5, top + width - 10), this, tag);
+	const CRect size (place.left, place.top, place.left + place.width, place.top + place.width);
+	auto knob = new Knob (size, this, place.tag);
 	knob->setArcWidth (8);
-	knob->setHighlightColor (highlight);
-	knob->setValueNormalized (currentValue (tag));
-	knob->setDefaultValue (static_cast<float> (defaultNormalized (tag)));
+	knob->setHighlightColor (colorBlue);
+	showControllerValue (*knob);
+	knob->setDefaultValue (static_cast<float> (defaultNormalized (place.tag)));
 	frame->addView (knob);
 
-	auto label = new CTextLabel (CRect (left - 10, top + width - 10, left + width + 10, top + width + 20),
-	                             name, nullptr, CParamDisplay::kNoFrame);
+	const CRect nameSize (size.left - 15, size.bottom, size.right + 15, size.bottom + 30);
+	auto label = new CTextLabel (nameSize, place.text, nullptr, CParamDisplay::kNoFrame);
 	label->setFont (makeFont ());
 	label->setFontColor (colorBlack);
 	label->setBackColor (colorWhite);
@@ -78,27 +91,28 @@ void PlugEditor::addKnob (double left, double top, double width, const CColor& h
 	frame->addView (label);
 }
 
-void PlugEditor::addCheckBox (double left, double top, const char* title, int32_t tag, int32_t style)
+void PlugEditor::addCheckBox (const ViewPlace& place)
 {
-	auto box = new CheckBox (CRect (left, top, left + 100, top + 20), this, tag, title, nullptr, style);
+	const CRect size (place.left, place.top, place.left + 100, place.top + 20);
+	auto box = new CheckBox (size, this, place.tag, place.text, nullptr, CCheckBox::kAutoSizeToFit);
 	box->setFont (makeFont ());
 	box->setFontColor (colorBlack);
 	box->setBoxFrameColor (colorBlack);
 	box->setBoxFillColor (colorWhite);
 	box->setCheckMarkColor (colorBlue);
 	box->sizeToFit ();
-	box->setValueNormalized (currentValue (tag));
+	showControllerValue (*box);
 	// Every CControl resets to its default value on Ctrl + click; without the
 	// parameter's own default that would be 0.5, half on.
-	box->setDefaultValue (static_cast<float> (defaultNormalized (tag)));
+	box->setDefaultValue (static_cast<float> (defaultNormalized (place.tag)));
 	frame->addView (box);
 }
 
-void PlugEditor::addOptionMenu (double left, double top, double width, int32_t tag, ItemList items)
+void PlugEditor::addOptionMenu (const ViewPlace& place)
 {
-	auto menu = new OptionMenu (CRect (left, top, left + width, top + 20), this, tag, nullptr, nullptr,
-	                            COptionMenu::kCheckStyle);
-	for (const char* item : items)
+	const CRect size (place.left, place.top, place.left + place.width, place.top + 20);
+	auto menu = new OptionMenu (size, this, place.tag, nullptr, nullptr, COptionMenu::kCheckStyle);
+	for (const char* item : place.items)
 		menu->addEntry (item);
 	menu->setFont (makeFont ());
 	menu->setFontColor (colorBlack);
@@ -106,50 +120,23 @@ void PlugEditor::addOptionMenu (double left, double top, double width, int32_t t
 	menu->setDefaultFrameColor (colorBlack);
 	menu->setHighlightColor (colorBlue);
 	// After the entries exist: the menu's range is 0 to k - 1 for k items.
-	menu->setValueNormalized (currentValue (tag));
+	showControllerValue (*menu);
 	// The Ctrl + click reset of every CControl works in the menu's own units,
 	// the item index; left at 0.5 it would select the second item.
-	menu->setDefaultValue (static_cast<float> (defaultNormalized (tag) * menu->getMax ()));
+	menu->setDefaultValue (static_cast<float> (defaultNormalized (place.tag) * menu->getMax ()));
 	frame->addView (menu);
 }
 
-void PlugEditor::addOscillatorSection (const char* caption, double x, double y, const OscillatorIds& ids)
+void PlugEditor::addSplashScreen ()
 {
-	addGroupLabel (x, y, 2 * knobX, caption);
-
-	const double gainTop = y + labelHeight + 10;
-	addKnob (x + margin + knobX / 2, gainTop, knobWidth, colorBlue, "Gain", ids.gain);
-
-	const double tuneTop = gainTop + knobY;
-	addKnob (x + margin, tuneTop, knobWidth, colorBlue, "Semi", ids.semi);
-	addKnob (x + margin + knobX, tuneTop, knobWidth, colorBlue, "Cent", ids.cent);
-
-	const double syncTop = tuneTop + knobY;
-	addKnob (x + (2 * knobX - 2 * knobHeight) / 2, syncTop, 2 * knobHeight, colorBlue, "Sync", ids.sync);
-
-	const double syncTypeTop = syncTop + 2 * knobHeight + labelY - 10;
-	addOptionMenu (x, syncTypeTop, 2 * knobX, ids.syncType,
-	               {"Off", "Ratio", "Fixed-Master", "Fixed-Slave"});
-	const double ptrOrderTop = syncTypeTop + labelY - margin;
-	addOptionMenu (x, ptrOrderTop, 2 * knobX, ids.ptrOrder,
-	               {"Order 0", "Order 1", "Order 2", "Order 3", "Order 4", "Order 5", "Order 6",
-	                "Order 7", "Order 8", "Order 9", "Order 10", "Sin"});
-
-	const double phaseTop = ptrOrderTop + labelY;
-	addKnob (x + margin, phaseTop, knobWidth, colorBlue, "Phase", ids.phase);
-	addCheckBox (x + margin + knobX, phaseTop + (knobHeight - labelHeight) / 2, "Lock", ids.phaseLock,
-	             CCheckBox::kAutoSizeToFit);
-}
-
-void PlugEditor::addSplashScreen (const CRect& splashRect, const CRect& creditRect)
-{
-	auto credits = new CreditView (creditRect, nullptr, 0, nullptr);
+	auto credits = new CreditView (creditRect, nullptr, noParameterTag, nullptr);
 	// The splash label owns the credit view from here on; the view enters the
 	// frame only while it is shown.
-	auto splash = new SplashLabel (splashRect, this, -666, credits);
-	splash->setHighlightColor (colorOrange);
-	credits->setListener (splash);
-	frame->addView (splash);
+	auto label = new SplashLabel (splashRect, this, noParameterTag, credits);
+	label->setHighlightColor (colorOrange);
+	credits->setListener (label);
+	frame->addView (label);
+	splash = label;
 }
 
 } // namespace Vst

@@ -1,118 +1,126 @@
-// Where every control of the editor goes. Creation order is the frame's
-// child order and so the drawing order: later views lie on top.
+// Where every control of the editor goes.
+//
+// Three columns: oscillator 1 at x = 10 (and the FM group below both
+// oscillators), oscillator 2 at x = 140, then modulation, gain and filter
+// at x = 280. Knobs in a row are 60 pixels apart, rows 70; an ordinary knob
+// is 40 x 40, the sync knobs 70 and the FM knobs 65 on a side.
 
-#include "plugeditor.h"
+#include "editorlayout.h"
 
-#include "parameter/parameterid.h"
+#include "parametertag.h"
 
-#include "vstgui/lib/controls/cbuttons.h"
+#include "parameter/parametertable.h"
 
 namespace Steinberg {
 namespace Vst {
 
+namespace {
+
 using ID = Synth::ParameterID;
 
-namespace {
-constexpr int32_t tag (ID id) { return Synth::idNumber (id); }
+constexpr double ordinaryKnob = 40;
+
+ViewPlace caption (const char* text, double left, double top, double width)
+{
+	return {ViewKind::caption, noParameterTag, text, left, top, width, {}};
+}
+
+ViewPlace knob (ID id, const char* name, double left, double top, double side = ordinaryKnob)
+{
+	return {ViewKind::knob, static_cast<int32_t> (id), name, left, top, side, {}};
+}
+
+// A menu of the parameter's own item names.
+ViewPlace menu (ID id, double left, double top, double width)
+{
+	const Synth::ItemNames& items = Synth::parameterRow (id).items;
+	return {ViewKind::optionMenu, static_cast<int32_t> (id), nullptr, left, top, width,
+	        {items.names, static_cast<size_t> (items.count)}};
+}
+
+ViewPlace checkBox (ID id, const char* title, double left, double top)
+{
+	return {ViewKind::checkBox, static_cast<int32_t> (id), title, left, top, 0, {}};
+}
+
 } // namespace
 
-void PlugEditor::addControls ()
+const std::vector<ViewPlace>& editorLayout ()
 {
-	// Three columns: oscillator 1 (and the FM group below both oscillators),
-	// oscillator 2, then modulation, gain and filter.
-	const double oscillatorWidth = 2 * knobWidth + 4 * margin;
-	const double column1 = 10;
-	const double column2 = column1 + oscillatorWidth + 10;
-	const double column3 = column2 + oscillatorWidth + 20;
-	const double sectionTop = 10;
+	static const std::vector<ViewPlace> layout {
+		// Oscillator 1.
+		caption ("Osc1", 10, 10, 120),
+		knob (ID::osc1Gain, "Gain", 50, 40),
+		knob (ID::osc1Semi, "Semi", 20, 110),
+		knob (ID::osc1Cent, "Cent", 80, 110),
+		knob (ID::osc1Sync, "Sync", 35, 180, 70),
+		menu (ID::osc1SyncType, 10, 280, 120),
+		menu (ID::osc1PTROrder, 10, 305, 120),
+		knob (ID::osc1Phase, "Phase", 20, 335),
+		checkBox (ID::osc1PhaseLock, "Lock", 75, 345),
 
-	addOscillatorSection ("Osc1", column1, sectionTop,
-	                      {tag (ID::osc1Gain), tag (ID::osc1Semi), tag (ID::osc1Cent), tag (ID::osc1Sync), tag (ID::osc1SyncType), tag (ID::osc1PTROrder),
-	                       tag (ID::osc1Phase), tag (ID::osc1PhaseLock)});
-	addOscillatorSection ("Osc2", column2, sectionTop,
-	                      {tag (ID::osc2Gain), tag (ID::osc2Semi), tag (ID::osc2Cent), tag (ID::osc2Sync), tag (ID::osc2SyncType), tag (ID::osc2PTROrder),
-	                       tag (ID::osc2Phase), tag (ID::osc2PhaseLock)});
+		// Oscillator 2, and its "Invert" one caption height below "Lock".
+		caption ("Osc2", 140, 10, 120),
+		knob (ID::osc2Gain, "Gain", 180, 40),
+		knob (ID::osc2Semi, "Semi", 150, 110),
+		knob (ID::osc2Cent, "Cent", 210, 110),
+		knob (ID::osc2Sync, "Sync", 165, 180, 70),
+		menu (ID::osc2SyncType, 140, 280, 120),
+		menu (ID::osc2PTROrder, 140, 305, 120),
+		knob (ID::osc2Phase, "Phase", 150, 335),
+		checkBox (ID::osc2PhaseLock, "Lock", 205, 345),
+		checkBox (ID::osc2Invert, "Invert", 205, 365),
 
-	// The bottom of an oscillator section's phase row.
-	const double oscillatorBottom = 2 * knobY + 4 * labelY + 2 * knobHeight - margin;
-	// One caption height below oscillator 2's "Lock" box.
-	addCheckBox (column2 + margin + knobX,
-	             (knobHeight - labelHeight) / 2 + oscillatorBottom + labelY - 10, "Invert",
-	             tag (ID::osc2Invert), VSTGUI::CCheckBox::kAutoSizeToFit);
+		// Frequency modulation between the oscillators, under both of them.
+		caption ("Modulation", 10, 405, 250),
+		knob (ID::fmOsc1ToSync1, "Osc1->Sync1", 20, 435, 65),
+		knob (ID::fmOsc1ToFreq2, "Osc1->Freq2", 105, 435, 65),
+		knob (ID::fmOsc2ToSync1, "Osc2->Sync1", 190, 435, 65),
 
-	// Frequency modulation between the oscillators, under both of them.
-	const double fmTop = oscillatorBottom + knobY;
-	const double fmKnobWidth = 1.5 * knobWidth;
-	addGroupLabel (column1, fmTop, 2 * oscillatorWidth + 10, "Modulation");
-	const double fmLeft = margin + 10;
-	addKnob (fmLeft, fmTop + labelY, fmKnobWidth, colorBlue, "Osc1->Sync1", tag (ID::fmOsc1ToSync1));
-	addKnob (fmLeft + fmKnobWidth + 10, fmTop + labelY, fmKnobWidth, colorBlue, "Osc1->Freq2",
-	         tag (ID::fmOsc1ToFreq2));
-	addKnob (fmLeft + 2 * fmKnobWidth + 20, fmTop + labelY, fmKnobWidth, colorBlue, "Osc2->Sync1",
-	         tag (ID::fmOsc2ToSync1));
+		// Modulation envelope, then LFO and noise.
+		caption ("Modulation", 280, 10, 360),
+		knob (ID::modEnvAttack, "Attack", 285, 40),
+		knob (ID::modEnvCurve, "Curve", 345, 40),
+		knob (ID::modEnvToFreq1, "To Freq1", 405, 40),
+		knob (ID::modEnvToSync1, "To Sync1", 465, 40),
+		knob (ID::modEnvToFreq2, "To Freq2", 525, 40),
+		knob (ID::modEnvToSync2, "To Sync2", 585, 40),
+		knob (ID::lfoFrequency, "LFO", 285, 110),
+		knob (ID::modNoise, "NoiseMix", 345, 110),
+		knob (ID::lfoToFreq1, "To Freq1", 405, 110),
+		knob (ID::lfoToSync1, "To Sync1", 465, 110),
+		knob (ID::lfoToFreq2, "To Freq2", 525, 110),
+		knob (ID::lfoToSync2, "To Sync2", 585, 110),
 
-	struct RowKnob
-	{
-		const char* name;
-		int32_t id;
+		// Gain envelope.
+		caption ("Gain", 280, 185, 360),
+		knob (ID::gain, "Gain", 285, 215),
+		knob (ID::gainAttack, "A", 345, 215),
+		knob (ID::gainDecay, "D", 405, 215),
+		knob (ID::gainSustain, "S", 465, 215),
+		knob (ID::gainRelease, "R", 525, 215),
+		knob (ID::gainEnvCurve, "Curve", 585, 215),
+
+		// Filter: its tone row with the two menus beside it, its envelope row
+		// and the key tracking row.
+		caption ("Filter", 280, 290, 230),
+		checkBox (ID::dirtyBuffer, "Dirty Buffer", 520, 290),
+		knob (ID::cutoff, "Cut", 285, 320),
+		knob (ID::resonance, "Res", 345, 320),
+		knob (ID::feedback, "Feed", 405, 320),
+		knob (ID::saturation, "Sat", 465, 320),
+		menu (ID::filterType, 520, 320, 100),
+		menu (ID::filterShaper, 520, 350, 100),
+		knob (ID::filterEnvAttack, "A", 285, 390),
+		knob (ID::filterEnvDecay, "D", 345, 390),
+		knob (ID::filterEnvSustain, "S", 405, 390),
+		knob (ID::filterEnvRelease, "R", 465, 390),
+		knob (ID::cutoffAmount, "To Cut", 525, 390),
+		knob (ID::resonanceAmount, "To Res", 585, 390),
+		knob (ID::keyToCutoff, "Key->Cut", 285, 460),
+		knob (ID::keyToFeedback, "Key->Feed", 345, 460),
 	};
-	auto addRow = [&] (double top, std::initializer_list<RowKnob> knobs) {
-		double left = column3;
-		for (const auto& knob : knobs)
-		{
-			addKnob (left, top, knobWidth, colorBlue, knob.name, knob.id);
-			left += knobX;
-		}
-	};
-
-	// Modulation envelope and LFO with noise.
-	addGroupLabel (column3, sectionTop, 6 * knobX, "Modulation");
-	const double modEnvTop = labelY + 10;
-	addRow (modEnvTop, {{"Attack", tag (ID::modEnvAttack)},
-	                    {"Curve", tag (ID::modEnvCurve)},
-	                    {"To Freq1", tag (ID::modEnvToFreq1)},
-	                    {"To Sync1", tag (ID::modEnvToSync1)},
-	                    {"To Freq2", tag (ID::modEnvToFreq2)},
-	                    {"To Sync2", tag (ID::modEnvToSync2)}});
-	const double lfoTop = modEnvTop + knobY;
-	addRow (lfoTop, {{"LFO", tag (ID::lfoFrequency)},
-	                 {"NoiseMix", tag (ID::modNoise)},
-	                 {"To Freq1", tag (ID::lfoToFreq1)},
-	                 {"To Sync1", tag (ID::lfoToSync1)},
-	                 {"To Freq2", tag (ID::lfoToFreq2)},
-	                 {"To Sync2", tag (ID::lfoToSync2)}});
-
-	// Gain envelope.
-	const double gainCaptionTop = lfoTop + knobY + margin;
-	addGroupLabel (column3, gainCaptionTop, 6 * knobX, "Gain");
-	const double gainTop = gainCaptionTop + labelY;
-	addRow (gainTop, {{"Gain", tag (ID::gain)},
-	                  {"A", tag (ID::gainAttack)},
-	                  {"D", tag (ID::gainDecay)},
-	                  {"S", tag (ID::gainSustain)},
-	                  {"R", tag (ID::gainRelease)},
-	                  {"Curve", tag (ID::gainEnvCurve)}});
-
-	// Filter: its tone row with the two menus beside it, its envelope row and
-	// the key tracking row.
-	const double filterCaptionTop = gainTop + knobY + margin;
-	const double filterMenuLeft = column3 + 4 * knobX;
-	addGroupLabel (column3, filterCaptionTop, 4 * knobX - 10, "Filter");
-	addCheckBox (filterMenuLeft, filterCaptionTop, "Dirty Buffer", tag (ID::dirtyBuffer),
-	             VSTGUI::CCheckBox::kAutoSizeToFit);
-	const double toneTop = filterCaptionTop + labelY;
-	addRow (toneTop, {{"Cut", tag (ID::cutoff)}, {"Res", tag (ID::resonance)}, {"Feed", tag (ID::feedback)}, {"Sat", tag (ID::saturation)}});
-	addOptionMenu (filterMenuLeft, toneTop, 100, tag (ID::filterType), {"LP", "HP", "BP", "Notch", "Bypass"});
-	addOptionMenu (filterMenuLeft, toneTop + labelY, 100, tag (ID::filterShaper),
-	               {"HardClip", "Tanh", "ShaperA", "ShaperB"});
-	const double filterEnvTop = toneTop + knobY;
-	addRow (filterEnvTop, {{"A", tag (ID::filterEnvAttack)},
-	                       {"D", tag (ID::filterEnvDecay)},
-	                       {"S", tag (ID::filterEnvSustain)},
-	                       {"R", tag (ID::filterEnvRelease)},
-	                       {"To Cut", tag (ID::cutoffAmount)},
-	                       {"To Res", tag (ID::resonanceAmount)}});
-	addRow (filterEnvTop + knobY, {{"Key->Cut", tag (ID::keyToCutoff)}, {"Key->Feed", tag (ID::keyToFeedback)}});
+	return layout;
 }
 
 } // namespace Vst

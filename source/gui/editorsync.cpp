@@ -3,15 +3,13 @@
 
 #include "plugeditor.h"
 
-#include "parameter/parameterid.h"
+#include "parametertag.h"
 
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include "vstgui/lib/controls/ccontrol.h"
 #include "vstgui/lib/events.h"
-
-#include <limits>
 
 namespace Steinberg {
 namespace Vst {
@@ -23,7 +21,7 @@ void PlugEditor::valueChanged (CControl* control)
 	const int32_t tag = control->getTag ();
 	// The splash label reports its opening and closing this way; that is not
 	// a parameter edit.
-	if (tag < 0 || tag >= Synth::parameterCount)
+	if (!isParameterTag (tag))
 		return;
 	const ParamValue value = control->getValueNormalized ();
 	getController ()->setParamNormalized (static_cast<ParamID> (tag), value);
@@ -44,10 +42,9 @@ void PlugEditor::onMouseEvent (MouseEvent& event, CFrame* eventFrame)
 	auto control = dynamic_cast<CControl*> (eventFrame->getViewAt (event.mousePosition));
 	if (!control)
 		return;
-	// Only tags from 1 up are asked about: captions and labels carry -1, the
-	// splash label -666, and the credit view 0, which is not Bypass's control.
+	// Captions, labels, the splash label and the credit view have no menu.
 	const int32_t tag = control->getTag ();
-	if (tag < 1 || tag > std::numeric_limits<int32_t>::max () - 1)
+	if (!isParameterTag (tag))
 		return;
 	const ParamID id = static_cast<ParamID> (tag);
 	auto menu = Steinberg::owned (contextMenuHost->createContextMenu (this, &id));

@@ -98,7 +98,9 @@ void Knob::onMouseMoveEvent (MouseMoveEvent& event)
 	const double step = event.modifiers.has (ModifierKey::Shift) ? lowSensitivity : sensitivity;
 	const float before = value;
 	// The anchor follows every event, so pressing or releasing Shift mid-drag
-	// changes the rate from here on without a jump.
+	// changes the rate from here on without a jump. The sum is deliberately
+	// taken in double and rounded once to the control's float: float
+	// arithmetic would send the host other values for the same drag.
 	value = static_cast<float> (value + (anchorPoint.y - event.mousePosition.y) * step);
 	bounceValue ();
 	// One notification per actual change: a sideways move or a drag beyond an

@@ -62,7 +62,8 @@ bool PLUGIN_API PlugEditor::open (void* parent, const PlatformType& /*platformTy
 #endif
 
 	addControls ();
-	addSplashScreen (CRect (415, 470, 625, 510), CRect (20, 20, 630, 510));
+	addSplashScreen ();
+	followParameters ();
 	return true;
 }
 
@@ -70,7 +71,10 @@ void PLUGIN_API PlugEditor::close ()
 {
 	if (!frame)
 		return;
+	stopFollowingParameters ();
 	frame->unregisterMouseObserver (this);
+	splash = nullptr;
+	hoveredTag = noParameterTag;
 	// An option menu's pop-up list that is still open and the frame hold each
 	// other (VSTGUI's generic option menu keeps its frame, its list keeps the
 	// menu): emptying the list's container breaks that circle. Otherwise the

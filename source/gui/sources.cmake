@@ -4,6 +4,7 @@ set(ZEMBREL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/checkbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/creditview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editorcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editorfollow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editorlayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editorsync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/innerframe.cpp

@@ -14,7 +14,7 @@ using namespace VSTGUI;
 
 SplashLabel::SplashLabel (const CRect& size, IControlListener* listener, int32_t tag,
                           CView* splashView)
-: CSplashScreen (size, listener, tag, splashView)
+: PlainClick (size, listener, tag, splashView)
 {
 }
 
@@ -29,6 +29,13 @@ void SplashLabel::draw (CDrawContext* context)
 	// No background: the window's white shows through.
 	auto font = makeOwned<CFontDesc> ("Arial", fontSize, kBoldFace);
 	context->setFont (font);
+	const CCoord room = local.getWidth () - 2 * textMargin;
+	const CCoord naturalWidth = context->getStringWidth (label.getPlatformString ());
+	if (naturalWidth > room && room > 0)
+	{
+		font = makeOwned<CFontDesc> ("Arial", fontSize * room / naturalWidth, kBoldFace);
+		context->setFont (font);
+	}
 	context->setFontColor (fontColor);
 	context->drawString (label.getPlatformString (), local, kCenterText, true);
 
@@ -37,18 +44,12 @@ void SplashLabel::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-void SplashLabel::dispatchEvent (Event& event)
+void SplashLabel::showText (const UTF8String& text)
 {
-	// CControl treats Ctrl + click as "reset to the default value" inside a
-	// beginEdit/endEdit for this label's tag, which would reach the host as an
-	// edit of a parameter that does not exist, and the label would not open.
-	// Modifiers do not matter here, so the click goes straight to the label.
-	if (event.type == EventType::MouseDown)
-	{
-		onMouseDownEvent (castMouseDownEvent (event));
+	if (text == label)
 		return;
-	}
-	CSplashScreen::dispatchEvent (event);
+	label = text;
+	invalid ();
 }
 
 void SplashLabel::onMouseCancelEvent (MouseCancelEvent& event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plainclick.h"
+
 #include "vstgui/lib/ccolor.h"
 #include "vstgui/lib/controls/csplashscreen.h"
 #include "vstgui/lib/cstring.h"
@@ -12,7 +14,11 @@ namespace Vst {
 // view; a click on that view closes it again (both are CSplashScreen's
 // behaviour). While the mouse is over the label its frame is wider and in
 // the highlight colour.
-class SplashLabel : public VSTGUI::CSplashScreen
+//
+// The label can show another text in place of the name for a while (the
+// editor's readout of a parameter). A text too wide for the label at the
+// name's font size is drawn smaller, so that it fits.
+class SplashLabel : public PlainClick<VSTGUI::CSplashScreen>
 {
 public:
 	SplashLabel (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int32_t tag,
@@ -23,8 +29,12 @@ public:
 	void setHighlightColor (VSTGUI::CColor color) { highlightColor = color; }
 	bool isHovered () const { return isMouseEntered; }
 
+	// Shows this text, or the product name again; redraws when that changes.
+	void showText (const VSTGUI::UTF8String& text);
+	void showName () { showText (name); }
+	const VSTGUI::UTF8String& shownText () const { return label; }
+
 	void draw (VSTGUI::CDrawContext* context) override;
-	void dispatchEvent (VSTGUI::Event& event) override;
 	void onMouseCancelEvent (VSTGUI::MouseCancelEvent& event) override;
 	void onMouseEnterEvent (VSTGUI::MouseEnterEvent& event) override;
 	void onMouseExitEvent (VSTGUI::MouseExitEvent& event) override;
@@ -32,8 +42,10 @@ public:
 	VSTGUI::CBaseObject* newCopy () const override { return new SplashLabel (*this); }
 
 private:
-	VSTGUI::UTF8String label {"Zembrel"};
-	double fontSize = 24; // points
+	VSTGUI::UTF8String name {"Zembrel"};
+	VSTGUI::UTF8String label {name};
+	double fontSize = 24;    // points, the largest; always for the name
+	double textMargin = 6;   // pixels kept free at either end of a shrunk text
 	VSTGUI::CColor fontColor {0, 0, 0, 255};
 	VSTGUI::CColor frameColor {0, 0, 0, 255};
 	VSTGUI::CColor highlightColor {0, 0, 0, 255};

@@ -4,6 +4,7 @@
 // dragged by xdotool through the X server.
 
 #include "layouttable.h"
+#include "../plugin/statelayout.h"
 #include "support/componenthandler.h"
 #include "support/image.h"
 #include "support/testplugframe.h"
@@ -11,6 +12,7 @@
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "public.sdk/source/vst/hosting/module.h"
+#include "public.sdk/source/vst/utility/memoryibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -99,6 +102,17 @@ protected:
 		out << "mousemove --window " << window->id () << " " << int (x) << " " << int (y);
 		return out.str ();
 	}
+	// Every parameter back to its default, as the host would set it.
+	void resetToDefaults ()
+	{
+		for (int32 i = 0; i < controller->getParameterCount (); ++i)
+		{
+			ParameterInfo info {};
+			ASSERT_EQ (kResultOk, controller->getParameterInfo (i, info));
+			controller->setParamNormalized (info.id, info.defaultNormalizedValue);
+		}
+	}
+
 	bool pumpUntilEdits (size_t count)
 	{
 		return plugFrame->pumpUntil ([&] { return handler->edits.size () >= count; });
@@ -251,27 +265,126 @@ TEST_F (BundleTest, theSplashLabelOpensAndClosesTheCreditViewSilently)
 	EXPECT_TRUE (handler->menuRequests.empty ());
 }
 
-TEST_F (BundleTest, showsTheControllersValuesWhenOpenedAndOnlyThen)
+// The values that the host sets while the editor is open, and the state of a
+// project or preset: a knob, a menu of each kind and two check boxes away
+// from their defaults.
+constexpr int32_t ptrOrder1 = 6, phaseLock1 = 8, dirtyBuffer = 31, filterType = 32;
+
+struct HostChange
+{
+	const char* name;
+	std::function<void (IEditController&)> apply;
+};
+
+const HostChange hostChanges[] = {
+	{"host automation",
+	 [] (IEditController& controller) {
+		 controller.setParamNormalized (cut, 0.0);
+		 controller.setParamNormalized (filterType, 0.75); // "Notch"
+		 controller.setParamNormalized (ptrOrder1, 1.0);  // "Sin"
+		 controller.setParamNormalized (dirtyBuffer, 1.0);
+		 controller.setParamNormalized (phaseLock1, 1.0);
+	 }},
+	{"a loaded state",
+	 [] (IEditController& controller) {
+		 StateImage state = StateImage::defaults ();
+		 state.set (cut, 0.0);
+		 state.set (filterType, 3);
+		 state.set (ptrOrder1, 11);
+		 state.set (dirtyBuffer, 1);
+		 state.set (phaseLock1, 1);
+		 ResizableMemoryIBStream stream;
+		 ASSERT_EQ (kResultOk, stream.write (state.bytes.data (), int32 (state.bytes.size ()), nullptr));
+		 ASSERT_EQ (stateSize, state.bytes.size ());
+		 stream.rewind ();
+		 ASSERT_EQ (kResultOk, controller.setComponentState (&stream));
+	 }},
+};
+
+TEST_F (BundleTest, whatTheHostSetsShowsOnTheOpenEditorAsOnAFreshOne)
 {
 	const Box knob = entryWithTag (cut).rect;
-	const auto atZero = tipOf (knob, 0.0), atOne = tipOf (knob, 1.0);
-	controller->setParamNormalized (cut, 0.0);
-	openEditor ();
-	Image shown = window->grab ();
-	EXPECT_EQ (black, shown.at (atZero.x, atZero.y));
-	EXPECT_EQ (arcGrey, shown.at (atOne.x, atOne.y));
+	const Box box = entryWithTag (dirtyBuffer).rect;
+	for (const auto& change : hostChanges)
+	{
+		SCOPED_TRACE (change.name);
+		// No control under the pointer, so that none is highlighted.
+		ASSERT_TRUE (xdotool ("mousemove 1000 700"));
 
-	// Automation while the editor is open changes the parameter, not the knob.
-	controller->setParamNormalized (cut, 1.0);
-	plugFrame->pumpRounds (20);
-	shown = window->grab ();
-	EXPECT_EQ (black, shown.at (atZero.x, atZero.y));
+		// What an editor opened on the changed values shows...
+		change.apply (*controller);
+		openEditor ();
+		plugFrame->pumpRounds (10);
+		const Image fresh = window->grab ();
+		closeEditor ();
 
-	closeEditor ();
+		// ...an editor that is open while they change shows as well.
+		resetToDefaults ();
+		openEditor ();
+		plugFrame->pumpRounds (10);
+		const Image atDefaults = window->grab ();
+		handler->clear ();
+		change.apply (*controller);
+		EXPECT_TRUE (plugFrame->pumpUntil ([&] { return window->grab ().differingFrom (fresh) == 0; }));
+		const Image shown = window->grab ();
+		EXPECT_TRUE (handler->edits.empty ()) << "nothing went back to the host";
+
+		// The knob's pointer is at 0, the menus show other items, the boxes
+		// their check marks.
+		const auto atZero = tipOf (knob, 0.0), atOne = tipOf (knob, 1.0);
+		EXPECT_EQ (black, shown.at (atZero.x, atZero.y));
+		EXPECT_EQ (arcGrey, shown.at (atOne.x, atOne.y));
+		for (int32_t tag : {filterType, ptrOrder1})
+		{
+			const Box menu = entryWithTag (tag).rect;
+			EXPECT_GT (shown.differingFrom (atDefaults, int (menu.left), int (menu.top), int (menu.right),
+			                                int (menu.bottom)), 0) << "menu " << tag;
+		}
+		EXPECT_GT (shown.count (int (box.left), int (box.top), int (box.left) + 20, int (box.bottom), blue), 0);
+		EXPECT_EQ (0, atDefaults.count (int (box.left), int (box.top), int (box.left) + 20, int (box.bottom), blue));
+
+		closeEditor ();
+		resetToDefaults ();
+	}
+}
+
+// The words are the controller's and change with it; the editor tests check
+// them letter by letter. Here: that the label on the screen changes with the
+// control under the pointer and its value, and shows the name again after.
+TEST_F (BundleTest, theSplashLabelReadsOutTheHoveredControlAndShowsTheNameAfterwards)
+{
+	auto inSplash = [] (const Image& a, const Image& b) { return a.differingFrom (b, 415, 470, 625, 510); };
+	ASSERT_TRUE (xdotool ("mousemove 1000 700"));
 	openEditor ();
-	shown = window->grab ();
-	EXPECT_EQ (black, shown.at (atOne.x, atOne.y));
-	EXPECT_EQ (arcGrey, shown.at (atZero.x, atZero.y));
+	plugFrame->pumpRounds (10);
+	const Image name = window->grab ();
+
+	const Box knob = entryWithTag (cut).rect;
+	ASSERT_TRUE (xdotool (moveTo (knob.centreX (), knob.centreY ())));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return inSplash (window->grab (), name) > 0; }));
+	plugFrame->pumpRounds (5);
+	const Image onKnob = window->grab ();
+
+	const Box menu = entryWithTag (filterType).rect;
+	ASSERT_TRUE (xdotool (moveTo (menu.centreX (), menu.centreY ())));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] {
+		const Image now = window->grab ();
+		return inSplash (now, name) > 0 && inSplash (now, onKnob) > 0;
+	}));
+	plugFrame->pumpRounds (5);
+	const Image onMenu = window->grab ();
+
+	// The host changes the hovered parameter: the readout follows.
+	controller->setParamNormalized (filterType, 0.75);
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] {
+		const Image now = window->grab ();
+		return inSplash (now, name) > 0 && inSplash (now, onMenu) > 0;
+	}));
+
+	// Between the key tracking knobs and the label: no control.
+	ASSERT_TRUE (xdotool (moveTo (405, 480)));
+	EXPECT_TRUE (plugFrame->pumpUntil ([&] { return inSplash (window->grab (), name) == 0; }));
+	EXPECT_TRUE (handler->edits.empty ());
 }
 
 TEST_F (BundleTest, screenshotOfTheOpenedEditor)

@@ -3,6 +3,7 @@
 #include "editortesting.h"
 
 #include "gui/creditview.h"
+#include "gui/parametertag.h"
 #include "gui/knob.h"
 #include "gui/splashlabel.h"
 
@@ -116,7 +117,7 @@ TEST_F (EditorTest, onlyTheKnobUnderTheMouseIsHighlighted)
 
 TEST (CreditViewDrawing, hasAnEightPixelBlackBorderAlongItsEdges)
 {
-	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, 0, nullptr);
+	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, Steinberg::Vst::noParameterTag, nullptr);
 	const Image shown = render (*credits);
 	struct Edge
 	{
@@ -141,7 +142,7 @@ TEST (CreditViewDrawing, hasAnEightPixelBlackBorderAlongItsEdges)
 
 TEST (CreditViewDrawing, itsLinesStartFortyPixelsIntoTheWindow)
 {
-	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, 0, nullptr);
+	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, Steinberg::Vst::noParameterTag, nullptr);
 	const Image shown = render (*credits);
 	// Baselines 50, 90, 150, 180 and 240 below the view's top.
 	const int baselines[] = {70, 110, 170, 200, 260};

@@ -8,10 +8,19 @@
 #include "vstgui/lib/coffscreencontext.h"
 
 #include <cstring>
+#include <string>
 
 namespace ZembrelTest {
 
 using namespace VSTGUI;
+
+std::u16string TestController::titleOf (int32_t id)
+{
+	std::u16string title = u"Parameter ";
+	for (char digit : std::to_string (id))
+		title += static_cast<char16_t> (digit);
+	return title;
+}
 
 tresult PLUGIN_API TestController::initialize (FUnknown* context)
 {
@@ -21,10 +30,16 @@ tresult PLUGIN_API TestController::initialize (FUnknown* context)
 	const Synth::ParameterBlock defaults;
 	Synth::forEachField (defaults, [&] (int32_t id, const auto&) {
 		const int32 steps = Synth::isToggle (id) ? 1 : Synth::stepCount (id);
-		parameters.addParameter (STR16 ("parameter"), nullptr, steps,
+		parameters.addParameter (titleOf (id).c_str (), nullptr, steps,
 		                         Synth::normalizedValue (defaults, id), ParameterInfo::kCanAutomate, id);
 	});
 	return kResultOk;
+}
+
+tresult PLUGIN_API TestController::setParamNormalized (ParamID id, ParamValue value)
+{
+	++setParamCalls;
+	return EditController::setParamNormalized (id, value);
 }
 
 IPlugView* PLUGIN_API TestController::createView (FIDString name)
@@ -32,6 +47,18 @@ IPlugView* PLUGIN_API TestController::createView (FIDString name)
 	if (name && std::strcmp (name, ViewType::kEditor) == 0)
 		return new PlugEditor (this);
 	return nullptr;
+}
+
+double distinctValue (int32_t tag)
+{
+	switch (tag)
+	{
+		case 5: case 13: case 33: return 2.0 / 3.0;
+		case 6: case 14: return 10.0 / 11.0;
+		case 32: return 3.0 / 4.0;
+		case 8: case 15: case 17: case 31: return 1.0;
+		default: return 0.01 * tag + 0.2;
+	}
 }
 
 MouseEventButtonState buttons (MouseButton button) { return MouseEventButtonState (button); }

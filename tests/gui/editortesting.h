@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ZembrelTest {
@@ -27,13 +28,25 @@ using VSTGUI::CPoint;
 using VSTGUI::CRect;
 
 // An edit controller with the parameters of the plug-in (ids, step counts and
-// defaults), whose createView("editor") makes the editor.
+// defaults), whose createView("editor") makes the editor. Each parameter's
+// title names its id ("Parameter 27"); values show as the SDK's parameters
+// show them.
 class TestController : public EditController
 {
 public:
+	static std::u16string titleOf (int32_t id);
+
+	// Counts the calls, so that a test sees whether anything calls back.
+	tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) override;
+	int setParamCalls = 0;
+
 	tresult PLUGIN_API initialize (FUnknown* context) override;
 	IPlugView* PLUGIN_API createView (FIDString name) override;
 };
+
+// A value for every parameter that no control shows by default: knobs get
+// one of their own, menus the last item but one, switches on.
+double distinctValue (int32_t tag);
 
 VSTGUI::MouseEventButtonState buttons (VSTGUI::MouseButton button);
 VSTGUI::MouseEventButtonState buttons (std::initializer_list<VSTGUI::MouseButton> pressed);

@@ -7,6 +7,7 @@
 #include "gui/checkbox.h"
 #include "gui/knob.h"
 #include "gui/optionmenu.h"
+#include "gui/parametertag.h"
 #include "gui/splashlabel.h"
 
 #include "vstgui/lib/cfont.h"
@@ -22,20 +23,6 @@ namespace {
 using namespace VSTGUI;
 
 CRect rectOf (const Box& b) { return CRect (b.left, b.top, b.right, b.bottom); }
-
-// A value for every parameter that no control shows by default: knobs get
-// one of their own, menus the last item but one, switches on.
-double distinctValue (int32_t tag)
-{
-	switch (tag)
-	{
-		case 5: case 13: case 33: return 2.0 / 3.0;
-		case 6: case 14: return 10.0 / 11.0;
-		case 32: return 3.0 / 4.0;
-		case 8: case 15: case 17: case 31: return 1.0;
-		default: return 0.01 * tag + 0.2;
-	}
-}
 
 ::testing::AssertionResult sameRect (const CRect& expected, const CRect& actual)
 {
@@ -160,7 +147,7 @@ protected:
 					auto control = dynamic_cast<SplashLabel*> (view);
 					ASSERT_NE (nullptr, control);
 					EXPECT_TRUE (sameRect (rectOf (entry.rect), control->getViewSize ()));
-					EXPECT_EQ (-666, control->getTag ());
+					EXPECT_EQ (Steinberg::Vst::noParameterTag, control->getTag ());
 					break;
 				}
 			}
@@ -208,7 +195,7 @@ TEST_F (LayoutTest, countsOfEachKindAndNoControlForBypass)
 	EXPECT_EQ (103u, children ().size ());
 }
 
-TEST_F (LayoutTest, showsTheControllersValuesAtOpeningAndAgainAtReopening)
+TEST_F (LayoutTest, showsTheControllersValuesAtOpeningAndFollowsThemWhileOpen)
 {
 	for (int32_t tag = 1; tag < 54; ++tag)
 		controller->setParamNormalized (tag, distinctValue (tag));
@@ -216,15 +203,21 @@ TEST_F (LayoutTest, showsTheControllersValuesAtOpeningAndAgainAtReopening)
 	expectLayout (distinctValue);
 
 	// Values that change while the editor is open (automation, a loaded
-	// state) are not followed...
+	// state) show at once...
+	auto defaultOf = [&] (int32_t tag) {
+		return controller->getParameterObject (tag)->getInfo ().defaultNormalizedValue;
+	};
 	for (int32_t tag = 1; tag < 54; ++tag)
-		controller->setParamNormalized (tag, controller->getParameterObject (tag)->getInfo ().defaultNormalizedValue);
-	expectLayout (distinctValue);
+		controller->setParamNormalized (tag, defaultOf (tag));
+	expectLayout (defaultOf);
 
-	// ...until the editor is opened again.
+	// ...and an editor opened again starts from the values set while it was
+	// closed.
 	ASSERT_EQ (kResultOk, view->removed ());
+	for (int32_t tag = 1; tag < 54; ++tag)
+		controller->setParamNormalized (tag, distinctValue (tag));
 	ASSERT_EQ (kResultOk, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID));
-	expectLayout ([&] (int32_t tag) { return controller->getParamNormalized (tag); });
+	expectLayout (distinctValue);
 }
 
 TEST_F (LayoutTest, theMenusShowTheirParametersItemWithACheckMark)

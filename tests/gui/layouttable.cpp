@@ -75,7 +75,7 @@ const std::vector<LayoutEntry>& editorLayout ()
 		knob (39, "To Res", {585, 390, 625, 430}, {570, 430, 640, 460}, 0.0f),
 		knob (40, "Key->Cut", {285, 460, 325, 500}, {270, 500, 340, 530}, 0.5f),
 		knob (41, "Key->Feed", {345, 460, 385, 500}, {330, 500, 400, 530}, 0.5f),
-		{Kind::splashLabel, -666, nullptr, {415, 470, 625, 510}, {}, 0},
+		{Kind::splashLabel, -1, nullptr, {415, 470, 625, 510}, {}, 0},
 	};
 	return layout;
 }

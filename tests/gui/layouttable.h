@@ -29,7 +29,7 @@ enum class Kind
 struct LayoutEntry
 {
 	Kind kind;
-	int32_t tag;        // -1 for captions
+	int32_t tag;        // the parameter id; -1, the editor's "no parameter", for the others
 	const char* text;   // caption, knob label or check box title
 	Box rect;           // for check boxes: as created, before they fit their title
 	Box label;          // knobs only

@@ -5,6 +5,7 @@
 #include "editortesting.h"
 
 #include "gui/creditview.h"
+#include "gui/parametertag.h"
 #include "gui/splashlabel.h"
 
 #include "vstgui/lib/cframe.h"
@@ -35,8 +36,8 @@ using namespace VSTGUI;
 
 TEST (LeakCheck, drawingTheCreditViewAndTheSplashLabelLeavesNoFontBehind)
 {
-	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, 0, nullptr);
-	auto splash = makeOwned<Steinberg::Vst::SplashLabel> (CRect (415, 470, 625, 510), nullptr, -666, nullptr);
+	auto credits = makeOwned<Steinberg::Vst::CreditView> (CRect (20, 20, 630, 510), nullptr, Steinberg::Vst::noParameterTag, nullptr);
+	auto splash = makeOwned<Steinberg::Vst::SplashLabel> (CRect (415, 470, 625, 510), nullptr, Steinberg::Vst::noParameterTag, nullptr);
 	for (int round = 0; round < 20; ++round)
 	{
 		render (*credits);
@@ -61,6 +62,20 @@ TEST_F (EditorTest, openingUsingAndClosingTheEditorLeavesNothingBehind)
 		render (*frame ());
 		click (CPoint (100, 300));     // and close it
 		click (CPoint (570, 330));     // open the filter type list and leave it open
+		closeEditor ();
+	}
+	EXPECT_EQ (0, __lsan_do_recoverable_leak_check ());
+}
+
+TEST_F (EditorTest, followingTheControllerLeavesNothingBehind)
+{
+	for (int round = 0; round < 3; ++round)
+	{
+		openEditor ();
+		mouseMove (CPoint (305, 340)); // the splash label reads out "Cut"
+		for (int32_t tag = 1; tag < 54; ++tag)
+			controller->setParamNormalized (tag, round % 2 ? 0.0 : distinctValue (tag));
+		render (*frame ());
 		closeEditor ();
 	}
 	EXPECT_EQ (0, __lsan_do_recoverable_leak_check ());

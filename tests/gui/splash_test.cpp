@@ -4,6 +4,7 @@
 #include "editortesting.h"
 
 #include "gui/creditview.h"
+#include "gui/parametertag.h"
 #include "gui/splashlabel.h"
 
 #include "vstgui/lib/cframe.h"
@@ -20,7 +21,15 @@ class SplashTest : public EditorTest
 {
 protected:
 	CreditView* openCredits () const { return dynamic_cast<CreditView*> (frame ()->getModalView ()); }
-	SplashLabel* splash () const { return dynamic_cast<SplashLabel*> (controlWithTag (-666)); }
+	SplashLabel* splash () const
+	{
+		for (auto view : children ())
+		{
+			if (auto label = dynamic_cast<SplashLabel*> (view))
+				return label;
+		}
+		return nullptr;
+	}
 };
 
 TEST_F (SplashTest, aLeftClickOpensTheCreditViewAndAClickOnItClosesIt)
@@ -31,7 +40,7 @@ TEST_F (SplashTest, aLeftClickOpensTheCreditViewAndAClickOnItClosesIt)
 	auto credits = openCredits ();
 	ASSERT_NE (nullptr, credits);
 	EXPECT_EQ (CRect (20, 20, 630, 510), credits->getViewSize ());
-	EXPECT_EQ (0, credits->getTag ());
+	EXPECT_EQ (Steinberg::Vst::noParameterTag, credits->getTag ());
 	EXPECT_EQ (frame (), credits->getParentView ()) << "shown in the frame, on top of everything";
 	EXPECT_EQ (104u, children ().size ());
 

@@ -63,6 +63,20 @@ public:
 		return n;
 	}
 
+	// How many pixels of [left, right) x [top, bottom) differ from the other
+	// picture, or -1 when the two are not of one size.
+	int differingFrom (const Image& other, int left, int top, int right, int bottom) const
+	{
+		if (other.w != w || other.h != h)
+			return -1;
+		int n = 0;
+		for (int y = top; y < bottom; ++y)
+			for (int x = left; x < right; ++x)
+				n += at (x, y) != other.at (x, y) ? 1 : 0;
+		return n;
+	}
+	int differingFrom (const Image& other) const { return differingFrom (other, 0, 0, w, h); }
+
 private:
 	int w = 0;
 	int h = 0;
