@@ -121,13 +121,23 @@ void keepOwnerAndGroup(int descriptor, uid_t owner, gid_t group)
 
 OutputFile::OutputFile(const std::string& path) : shownName(path)
 {
+  try {
+    open(path);
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void OutputFile::open(const std::string& path)
+{
   if (path == "-") {
     shownName = "standard output";
     toStandardOutput = true;
     struct stat info {};
     if (::fstat(1, &info) != 0) throw OutputError("cannot write standard output: " + errorText());
     if (::isatty(1)) throw OutputError("standard output is a terminal; redirect it to a file or a pipe");
-    streamFd = 1;
+    destination = 1;
     openScratchInMemory();
     return;
   }
@@ -166,7 +176,12 @@ void OutputFile::openBesideRegularFile(const std::string& file, const struct sta
   temporary = name.data();
 
   if (existing && existing->st_nlink > 1) {
+    // Opened now, so that a file the user may not write is refused before
+    // the render rather than after it.
     kind = Kind::rewrittenInPlace;
+    destination = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (destination < 0) throw OutputError("cannot write " + shownName + ": " + errorText());
+    ownsDestination = true;
   } else if (existing) {
     kind = Kind::replaced;
     keepsIdentity = true;
@@ -182,14 +197,10 @@ void OutputFile::openBesideRegularFile(const std::string& file, const struct sta
 void OutputFile::openStream(const std::string& path)
 {
   // A FIFO blocks here until its reader opens it, as any writer would.
-  streamFd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (streamFd < 0) throw OutputError("cannot write " + path + ": " + errorText());
-  ownsStream = true;
-  if (::isatty(streamFd)) {
-    ::close(streamFd);
-    streamFd = -1;
-    throw OutputError("cannot write " + path + ": it is a terminal");
-  }
+  destination = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (destination < 0) throw OutputError("cannot write " + path + ": " + errorText());
+  ownsDestination = true;
+  if (::isatty(destination)) throw OutputError("cannot write " + path + ": it is a terminal");
   openScratchInMemory();
 }
 
@@ -200,11 +211,16 @@ void OutputFile::openScratchInMemory()
   if (fd < 0) throw OutputError("cannot write " + shownName + ": no memory for the file: " + errorText());
 }
 
-OutputFile::~OutputFile()
+OutputFile::~OutputFile() { release(); }
+
+void OutputFile::release()
 {
   if (fd >= 0) ::close(fd);
-  if (ownsStream && streamFd >= 0) ::close(streamFd);
+  fd = -1;
+  if (ownsDestination && destination >= 0) ::close(destination);
+  destination = -1;
   if (!committed && !temporary.empty()) ::unlink(temporary.c_str());
+  temporary.clear();
 }
 
 void OutputFile::commit()
@@ -212,25 +228,21 @@ void OutputFile::commit()
   const std::string failure = "cannot write " + shownName + ": ";
   switch (kind) {
     case Kind::stream:
-      if (!copyAll(fd, streamFd)) throw OutputError(failure + errorText());
-      if (ownsStream) {
-        const int closed = ::close(streamFd);
-        streamFd = -1;
+      if (!copyAll(fd, destination)) throw OutputError(failure + errorText());
+      if (ownsDestination) {
+        const int closed = ::close(destination);
+        destination = -1;
         if (closed != 0) throw OutputError(failure + errorText());
       }
       break;
 
     case Kind::rewrittenInPlace: {
-      const int file = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (file < 0) throw OutputError(failure + errorText());
       const off_t size = ::lseek(fd, 0, SEEK_END);
-      bool written = size >= 0 && copyAll(fd, file) && ::ftruncate(file, size) == 0;
-      std::string reason = written ? "" : errorText();
-      if (::close(file) != 0 && written) {
-        written = false;
-        reason = errorText();
-      }
-      if (!written) throw OutputError(failure + reason);
+      if (size < 0 || !copyAll(fd, destination) || ::ftruncate(destination, size) != 0 || ::fsync(destination) != 0)
+        throw OutputError(failure + errorText());
+      const int closed = ::close(destination);
+      destination = -1;
+      if (closed != 0) throw OutputError(failure + errorText());
       ::unlink(temporary.c_str());
       break;
     }

@@ -60,6 +60,8 @@ public:
 private:
   enum class Kind { replaced, rewrittenInPlace, stream };
 
+  void open(const std::string& path);
+  void release(); // closes what is open, removes an uncommitted temporary file
   void openBesideRegularFile(const std::string& target, const struct stat* existing);
   void openStream(const std::string& path);
   void openScratchInMemory();
@@ -69,8 +71,8 @@ private:
   std::string target;    // the regular file that commit writes
   std::string temporary; // replaced or rewrittenInPlace
   int fd = -1;
-  int streamFd = -1;     // stream: where commit writes
-  bool ownsStream = false;
+  int destination = -1;  // stream, rewrittenInPlace: where commit writes
+  bool ownsDestination = false;
   bool keepsIdentity = false; // replaced: the old file's mode and owner
   unsigned ownerId = 0;
   unsigned groupId = 0;
