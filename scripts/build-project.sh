@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, fetches the VST 3 SDK when needed and builds the
 # whole project (plug-in, tools, tests) in build/.
+#
+# ZEMBREL_BUILD_DIR names another build folder; ZEMBREL_JOBS limits the
+# number of parallel compile jobs (default: one per processor).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ZEMBREL_BUILD_DIR:-"$root/build"}
+jobs=${ZEMBREL_JOBS:-$(nproc)}
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/fetch-vst3sdk.sh"
+# An SDK of the user's own (VST3_SDK_ROOT) needs no fetching.
+if [[ -z "${VST3_SDK_ROOT:-}" ]]; then
+  bash "$root/scripts/fetch-vst3sdk.sh"
+fi
 
-jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

@@ -1,25 +1,39 @@
 #!/usr/bin/env bash
 # Obtains the VST 3 SDK source once and unpacks it into external/vst3sdk-3.7.10/.
 #
-# The SDK is taken from Debian's source package, downloaded with a private apt
-# configuration (own sources list, state and cache directories) so the
-# machine's apt setup stays untouched. The archive URI is read from the
-# machine's own apt sources. Every tarball is checked against a pinned SHA-256
-# before anything is unpacked.
+# The SDK comes from the six upstream tarballs of Debian's vst3sdk source
+# package, downloaded by their paths in the archive's pool. Those paths hold
+# only the upstream version, so they stay the same while Debian revises its
+# packaging (the -4 of 3.7.10.14+~4.13.3-4), and no source index or .dsc is
+# needed. The archive URI is read from the machine's own apt sources; apt's
+# own downloader fetches the files, and every tarball is checked against its
+# pinned SHA-256 before anything is unpacked.
+#
+# Moving to a new upstream version:
+#   1. Take the new version's .dsc from the pool folder pool/main/v/vst3sdk/
+#      of the archive and check its signature (dscverify).
+#   2. Set upstream_version below to its upstream part (the text between
+#      "vst3sdk_" and ".orig" in the tarball names) and sdk_folder to the
+#      SDK's own version.
+#   3. Copy the six SHA-256 sums from the .dsc's Checksums-Sha256 field into
+#      sha256_of; add or drop parts in folder_of if the set of tarballs
+#      changed.
+#   4. Change the folder name in cmake/VST3SDK.cmake (ZEMBREL_FETCHED_SDK_ROOT)
+#      to match, then build and run every test.
 #
 # Usage: scripts/fetch-vst3sdk.sh [target-directory]
 # Does nothing when the target tree is already complete.
 set -euo pipefail
 
+upstream_version="3.7.10.14+~4.13.3"
+sdk_folder=vst3sdk-3.7.10
+pool_folder=pool/main/v/vst3sdk
+
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-target=${1:-"$project_root/external/vst3sdk-3.7.10"}
+target=${1:-"$project_root/external/$sdk_folder"}
 work="$(dirname "$target")/.vst3sdk-download"
 stamp_name=".fetch-complete"
-
-source_package=vst3sdk
-source_version=3.7.10.14+~4.13.3-4
-suite=trixie
-prefix="vst3sdk_3.7.10.14+~4.13.3.orig"
+prefix="vst3sdk_${upstream_version}.orig"
 
 # tarball -> folder inside the SDK root ("." is the root itself)
 declare -A folder_of=(
@@ -95,7 +109,7 @@ archive_uri() {
         if (plain && uris != "") { print uris; exit }
       }' "$file")
     if [[ -n "$uri" ]]; then
-      echo "$uri"
+      echo "${uri%/}"
       return 0
     fi
   done
@@ -109,70 +123,49 @@ archive_uri() {
         if ($(i + 1) !~ /-/) { print $i; exit }
       }' /etc/apt/sources.list)
     if [[ -n "$uri" ]]; then
-      echo "$uri"
+      echo "${uri%/}"
       return 0
     fi
   fi
   return 1
 }
 
-all_tarballs_present() {
-  local name
-  for name in "${!sha256_of[@]}"; do
-    [[ -f "$work/download/$name" ]] || return 1
-  done
+checksum_matches() {
+  local name=$1
+  [[ "$(sha256sum "$work/download/$name" | cut -d' ' -f1)" == "${sha256_of[$name]}" ]]
 }
 
+# Fetches the tarballs that an earlier, interrupted run did not leave
+# behind intact. apt-helper checks the pinned SHA-256 itself and keeps a
+# mismatching download only under a .FAILED name.
 download() {
-  local uri
+  local uri name
   uri=$(archive_uri) || fail "no Debian archive URI found in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list."
-
-  local conf="$work/apt"
-  mkdir -p "$conf/sources.list.d" "$conf/preferences.d" "$conf/state/lists/partial" \
-    "$conf/cache/archives/partial" "$work/download"
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  local options=""
-  [[ -f "$keyring" ]] && options="[signed-by=$keyring] "
-  echo "deb-src ${options}${uri} ${suite} main" >"$conf/sources.list"
-
-  local apt_options=(
-    -o "Dir::Etc::SourceList=$conf/sources.list"
-    -o "Dir::Etc::SourceParts=$conf/sources.list.d"
-    -o "Dir::Etc::Preferences=$conf/preferences"
-    -o "Dir::Etc::PreferencesParts=$conf/preferences.d"
-    -o "Dir::State=$conf/state"
-    -o "Dir::State::Lists=$conf/state/lists"
-    -o "Dir::Cache=$conf/cache"
-    -o "APT::Sandbox::User=root"
-    -o "Acquire::Languages=none"
-  )
-  echo "fetch-vst3sdk: reading the $suite source index from $uri"
-  apt-get "${apt_options[@]}" update -qq || fail "apt-get update with the private configuration failed."
-
-  echo "fetch-vst3sdk: downloading $source_package $source_version"
-  # The mirror may refuse the .dsc or the Debian tarball; only the six
-  # upstream tarballs are needed, so their presence is what counts.
-  (cd "$work/download" &&
-    apt-get "${apt_options[@]}" source --download-only "$source_package=$source_version") ||
-    echo "fetch-vst3sdk: apt-get source reported an error; checking the tarballs that arrived." >&2
-  all_tarballs_present || fail "not all six upstream tarballs of $source_package $source_version could be downloaded."
+  mkdir -p "$work/download"
+  # Downloads go into a folder of this user, so apt needs no sandbox user.
+  local apt_options=(-qq -o "APT::Sandbox::User=$(id -un)")
+  for name in "${!sha256_of[@]}"; do
+    if [[ -f "$work/download/$name" ]] && checksum_matches "$name"; then
+      continue
+    fi
+    rm -f "$work/download/$name" "$work/download/$name.FAILED"
+    echo "fetch-vst3sdk: downloading $name"
+    /usr/lib/apt/apt-helper "${apt_options[@]}" download-file "$uri/$pool_folder/$name" \
+      "$work/download/$name" "SHA256:${sha256_of[$name]}" ||
+      fail "could not download $uri/$pool_folder/$name with the pinned checksum (see apt's message above). If the archive no longer has version $upstream_version, move to a new one as this script's header describes."
+  done
 }
 
 verify() {
-  local name actual bad=0
+  local name bad=0
   for name in "${!sha256_of[@]}"; do
-    actual=$(sha256sum "$work/download/$name" | cut -d' ' -f1)
-    if [[ "$actual" != "${sha256_of[$name]}" ]]; then
-      echo "fetch-vst3sdk: checksum mismatch for $name" >&2
-      echo "  expected ${sha256_of[$name]}" >&2
-      echo "  got      $actual" >&2
+    if ! checksum_matches "$name"; then
+      echo "fetch-vst3sdk: checksum mismatch for $name (expected ${sha256_of[$name]})" >&2
+      rm -f "$work/download/$name"
       bad=1
     fi
   done
-  if ((bad)); then
-    rm -f "$work/download/"*.tar.gz
-    fail "refusing to unpack tarballs that do not match the pinned checksums (the bad downloads were removed)."
-  fi
+  ((bad == 0)) || fail "refusing to unpack tarballs that do not match the pinned checksums (the bad files were removed)."
 }
 
 # Unpacks one tarball into dir, dropping its single top-level folder.
@@ -188,8 +181,9 @@ unpack() {
   fi
 }
 
-mkdir -p "$work/download"
-all_tarballs_present || download
+[[ -x /usr/lib/apt/apt-helper ]] || fail "apt's /usr/lib/apt/apt-helper is missing; this script needs a Debian system with apt."
+
+download
 verify
 
 staging="$target.partial"
@@ -206,7 +200,7 @@ done
 for f in "${required_files[@]}"; do
   [[ -e "$staging/$f" ]] || fail "the unpacked SDK lacks $f; the tarballs do not have the expected layout."
 done
-echo "$source_package $source_version" >"$staging/$stamp_name"
+echo "vst3sdk $upstream_version" >"$staging/$stamp_name"
 mv "$staging" "$target"
 rm -rf "$work"
 echo "fetch-vst3sdk: the SDK is in $target"

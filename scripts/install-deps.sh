@@ -9,7 +9,10 @@ packages=(
   # VST 3 SDK and VSTGUI on Linux
   libx11-xcb-dev libxcb-util-dev libxcb-cursor-dev libxcb-xkb-dev
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev libfontconfig1-dev
-  libcairo2-dev libpango1.0-dev libexpat1-dev libsqlite3-dev libgtkmm-3.0-dev
+  libcairo2-dev libpango1.0-dev libexpat1-dev
+  # Nothing of ours uses them, but the SDK's VSTGUI support always configures
+  # VSTGUI's standalone library, which requires both to be found.
+  libsqlite3-dev libgtkmm-3.0-dev
   # editor tests and pictures
   xvfb x11-utils x11-apps xdotool fonts-liberation fonts-noto-color-emoji imagemagick
   # renderer and documentation

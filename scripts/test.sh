@@ -8,4 +8,4 @@ build=${ZEMBREL_BUILD_DIR:-"$root/build"}
 
 bash "$root/scripts/build-project.sh"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+ctest --output-on-failure -j "${ZEMBREL_JOBS:-$(nproc)}" --timeout 900

@@ -14,9 +14,37 @@ namespace {
 using namespace Testing;
 using Kind = ScoreEvent::Kind;
 
+// Parses a file that must need no warning.
+Score parse(const Bytes& file)
+{
+  std::vector<std::string> warnings;
+  Score score = parseMidiFile(file, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  return score;
+}
+
 Score parseSingleTrack(const TrackEvents& events, uint16_t division = 480)
 {
-  return parseMidiFile(midiFile(0, division, {events.bytes()}));
+  return parse(midiFile(0, division, {events.bytes()}));
+}
+
+// The Standard MIDI File in an RMID file's RIFF wrapper, after a chunk of
+// another kind (of odd length, so that a pad byte follows it).
+Bytes riffMidi(const Bytes& standardFile)
+{
+  auto littleEndian = [](Bytes& to, uint32_t value) {
+    for (int i = 0; i < 4; ++i) to.push_back(uint8_t(value >> (8 * i)));
+  };
+  Bytes body{'R', 'M', 'I', 'D', 'D', 'I', 'S', 'P'};
+  littleEndian(body, 3);
+  append(body, {'a', 'b', 'c', 0});
+  append(body, {'d', 'a', 't', 'a'});
+  littleEndian(body, uint32_t(standardFile.size()));
+  append(body, standardFile);
+  Bytes file{'R', 'I', 'F', 'F'};
+  littleEndian(file, uint32_t(body.size()));
+  append(file, body);
+  return file;
 }
 
 TEST(MidiFileEvents, NotesKeepTickPitchVelocityAndChannel)
@@ -107,7 +135,7 @@ TEST(MidiFileTracks, FormatOneMergesTracksInTimeOrderAndKeepsTrackOrderAtEqualTi
   append(file, track(first));
   append(file, track(second));
 
-  const Score score = parseMidiFile(file);
+  const Score score = parse(file);
 
   ASSERT_EQ(score.events.size(), 4u);
   EXPECT_EQ(score.events[0].tick, 100u);
@@ -139,6 +167,63 @@ TEST(MidiFileTracks, TimeCodeDivisionCountsTicksPerSecond)
   EXPECT_DOUBLE_EQ(score.timeBase.ticksPerSecond, 1000.0);
 }
 
+// Faults of writers that players forgive: each file plays as its intact
+// form would, with one warning that names the fault.
+TEST(MidiFileTolerance, ForgivenFaultsPlayWithOneWarningEach)
+{
+  const Bytes notes = TrackEvents().noteOn(0, 0, 60, 90).noteOff(480, 0, 60).endOfTrack().bytes();
+  const Bytes moreNotes = TrackEvents().noteOn(240, 1, 64, 80).noteOff(480, 1, 64).endOfTrack().bytes();
+  const Bytes intact = midiFile(0, 480, {notes});
+  Bytes chunkClaimsTooMuch = header(0, 1, 480);
+  append(chunkClaimsTooMuch, {'M', 'T', 'r', 'k', 0, 0, 1, 0});
+  append(chunkClaimsTooMuch, notes);
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<uint8_t> pitches; // of the events in time order
+    const char* warning;          // a part of the one warning
+  };
+  const Case cases[] = {
+      {"RMID file", riffMidi(intact), {60, 60}, "an RMID file"},
+      {"track chunk longer than the file", chunkClaimsTooMuch, {60, 60},
+       "track 1's chunk claims 256 bytes but only 13 remain in the file; reading it to the end of the file"},
+      {"format 0 with two tracks", midiFile(0, 480, {notes, moreNotes}), {60, 64, 60, 64},
+       "format 0 has a single track, but this file declares 2; playing them all together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> warnings;
+    const Score score = parseMidiFile(c.file, warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    std::vector<uint8_t> pitches;
+    for (const ScoreEvent& event : score.events) pitches.push_back(event.data1);
+    EXPECT_EQ(pitches, c.pitches);
+  }
+}
+
+TEST(MidiFileTolerance, AnRmidFileIsReadAsTheFileItWraps)
+{
+  const Bytes conductor = TrackEvents().tempo(0, 400000).endOfTrack().bytes();
+  const Bytes notes = TrackEvents().noteOn(10, 2, 60, 90).controlChange(20, 2, 7, 50).noteOff(30, 2, 60).endOfTrack().bytes();
+  const Bytes standard = midiFile(1, 96, {conductor, notes});
+  const Score plain = parse(standard);
+  std::vector<std::string> warnings;
+  const Score wrapped = parseMidiFile(riffMidi(standard), warnings);
+
+  ASSERT_EQ(wrapped.events.size(), plain.events.size());
+  for (size_t i = 0; i < plain.events.size(); ++i) {
+    EXPECT_EQ(wrapped.events[i].tick, plain.events[i].tick) << i;
+    EXPECT_EQ(wrapped.events[i].kind, plain.events[i].kind) << i;
+    EXPECT_EQ(wrapped.events[i].data1, plain.events[i].data1) << i;
+  }
+  ASSERT_EQ(wrapped.tempoMap.size(), 1u);
+  EXPECT_EQ(wrapped.tempoMap[0].microsecondsPerQuarter, 400000u);
+  EXPECT_EQ(wrapped.timeBase.ticksPerQuarter, 96u);
+  EXPECT_EQ(wrapped.endTick, plain.endTick);
+}
+
 struct MalformedCase {
   const char* name;
   Bytes file;
@@ -148,8 +233,12 @@ struct MalformedCase {
 std::vector<MalformedCase> malformedCases()
 {
   const Bytes goodTrack = TrackEvents().noteOn(0, 0, 60, 90).endOfTrack().bytes();
+  // Read to the end of the file, a chunk that claims too much still has to
+  // end with a whole event.
   Bytes chunkClaimsTooMuch = header(0, 1, 480);
-  append(chunkClaimsTooMuch, {'M', 'T', 'r', 'k', 0, 0, 0, 100, 0x00, 0x90, 60, 90});
+  append(chunkClaimsTooMuch, {'M', 'T', 'r', 'k', 0, 0, 0, 100, 0x00, 0x90, 60});
+  Bytes riffWithoutData = riffMidi(midiFile(0, 480, {goodTrack}));
+  riffWithoutData[24] = 'D'; // "data" becomes "Data"
   Bytes chunkHeaderCut = header(1, 2, 480);
   append(chunkHeaderCut, track(goodTrack));
   append(chunkHeaderCut, {'M', 'T', 'r'});
@@ -165,12 +254,13 @@ std::vector<MalformedCase> malformedCases()
       {"header cut", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}, "bad MIDI header: the file ends inside it"},
       {"format 2", midiFile(2, 480, {goodTrack}), "MIDI format 2"},
       {"format 7", midiFile(7, 480, {goodTrack}), "bad MIDI header: format 7 does not exist"},
-      {"format 0 with two tracks", midiFile(0, 480, {goodTrack, goodTrack}), "format 0 has exactly one track"},
       {"no tracks", header(1, 0, 480), "declares no tracks"},
       {"zero division", midiFile(0, 0, {goodTrack}), "0 ticks per quarter note"},
       {"bad time code rate", midiFile(0, uint16_t((uint8_t(-23) << 8) | 10), {goodTrack}), "not a time-code rate"},
       {"second track missing", secondTrackMissing, "declares 2 tracks but the file ends after 1"},
-      {"chunk longer than the file", chunkClaimsTooMuch, "track 1 is truncated: its chunk claims 100 bytes"},
+      {"chunk longer than the file, cut inside an event", chunkClaimsTooMuch,
+       "track 1 is truncated: the event at byte 23 runs past the end of the track"},
+      {"RMID file without its data chunk", riffWithoutData, "an RMID file without the 'data' chunk"},
       {"chunk header cut", chunkHeaderCut, "track 2 is truncated: the file ends inside its chunk header"},
       {"event cut by the chunk end", midiFile(0, 480, {TrackEvents().raw(0, {0x90, 60}).bytes()}),
        "track 1 is truncated: the event at byte 23"},
@@ -205,7 +295,8 @@ TEST(MidiFileErrors, EachMalformedFileGetsItsOwnOneLineMessage)
   for (const MalformedCase& testCase : malformedCases()) {
     SCOPED_TRACE(testCase.name);
     try {
-      parseMidiFile(testCase.file);
+      std::vector<std::string> warnings;
+      parseMidiFile(testCase.file, warnings);
       ADD_FAILURE() << "parsed without an error";
     } catch (const MidiFileError& error) {
       const std::string message = error.what();
@@ -218,8 +309,9 @@ TEST(MidiFileErrors, EachMalformedFileGetsItsOwnOneLineMessage)
 TEST(MidiFileErrors, ReadingNamesTheFileAndTheProblem)
 {
   const std::string missing = "/nonexistent-directory/song.mid";
+  std::vector<std::string> warnings;
   try {
-    readMidiFile(missing);
+    readMidiFile(missing, warnings);
     ADD_FAILURE() << "read a missing file";
   } catch (const MidiFileError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot read MIDI file " + missing + ": No such file or directory");
@@ -232,7 +324,7 @@ TEST(MidiFileErrors, ReadingNamesTheFileAndTheProblem)
   ASSERT_EQ(write(descriptor, broken.data(), broken.size()), ssize_t(broken.size()));
   close(descriptor);
   try {
-    readMidiFile(path);
+    readMidiFile(path, warnings);
     ADD_FAILURE() << "parsed a file with division 0";
   } catch (const MidiFileError& error) {
     EXPECT_EQ(std::string(error.what()), std::string(path) + ": bad MIDI header: the time division is 0 ticks per quarter note");
@@ -240,9 +332,27 @@ TEST(MidiFileErrors, ReadingNamesTheFileAndTheProblem)
   std::remove(path);
 }
 
+TEST(MidiFileErrors, WarningsNameTheFile)
+{
+  char path[] = "/tmp/zembrel-midi-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  const Bytes track = TrackEvents().noteOn(0, 0, 60, 90).endOfTrack().bytes();
+  const Bytes file = midiFile(0, 480, {track, track});
+  ASSERT_EQ(write(descriptor, file.data(), file.size()), ssize_t(file.size()));
+  close(descriptor);
+  std::vector<std::string> warnings;
+  const Score score = readMidiFile(path, warnings);
+  std::remove(path);
+  EXPECT_EQ(score.events.size(), 2u);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(std::string(path) + ": format 0 has a single track", 0), 0u) << warnings[0];
+}
+
 TEST(MidiFileErrors, ReadingADirectoryIsRefused)
 {
-  EXPECT_THROW(readMidiFile("/tmp"), MidiFileError);
+  std::vector<std::string> warnings;
+  EXPECT_THROW(readMidiFile("/tmp", warnings), MidiFileError);
 }
 
 } // namespace

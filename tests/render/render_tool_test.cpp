@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
-#include <csignal>
+#include <sys/stat.h>
 
 namespace Zembrel {
 namespace Render {
@@ -44,6 +46,10 @@ protected:
     EXPECT_TRUE(sound.read) << name;
     return sound;
   }
+
+  // Starts a long render, sends it signal once its file exists and checks
+  // that it ends with 130 and leaves nothing behind.
+  void interruptRender(const ScratchDirectory& place, int signal);
 
   ScratchDirectory scratch;
   ScratchDirectory logs;
@@ -266,11 +272,27 @@ TEST_F(RenderTool, ASavedPresetRendersTheSameSoundBitForBit)
   EXPECT_EQ(fileContents(preset).rfind("VST3", 0), 0u);
 }
 
-TEST_F(RenderTool, SavingAPresetAloneWritesNoSound)
+TEST_F(RenderTool, SavingAPresetAloneWritesNoSoundAndSaysWhereThePresetIs)
 {
-  const ToolRun result = run({"--set", "Cutoff=800", "--save-preset", scratch.file("p.vstpreset")});
+  const std::string preset = scratch.file("p.vstpreset");
+  const ToolRun result = run({"--set", "Cutoff=800", "--save-preset", preset});
   EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, preset + ": preset saved\n");
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"p.vstpreset"});
+
+  EXPECT_EQ(run({"--save-preset", preset, "--quiet"}).out, "");
+}
+
+TEST_F(RenderTool, SoxReadsAFloatFileWithoutAWarning)
+{
+  const std::string path = scratch.file("float.wav");
+  const ToolRun result = run({"-o", path, "--format", "float", "--max-tail", "0", "--quiet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const ToolRun sox = runTool(ZEMBREL_SOX, {path, "-n", "stat"}, logs.path());
+  EXPECT_EQ(sox.exitCode, 0) << sox.err;
+  EXPECT_EQ(sox.err.find("WARN"), std::string::npos) << sox.err;
+  EXPECT_NE(sox.err.find("Length (seconds):     10.0"), std::string::npos) << sox.err;
 }
 
 TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
@@ -301,11 +323,21 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
 
 TEST_F(RenderTool, AnInterruptedRenderLeavesNoFile)
 {
+  // Ctrl-C, kill, and the terminal closing.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDirectory place;
+    interruptRender(place, signal);
+  }
+}
+
+void RenderTool::interruptRender(const ScratchDirectory& place, int signal)
+{
   // Half an hour of one held note: far longer than it takes to interrupt.
-  writeBytes(scratch.file("long.mid"),
+  writeBytes(place.file("long.mid"),
              midiFile(0, 480, {TrackEvents().noteOn(0, 0, 57, 100).noteOff(1800 * 960, 0, 57).endOfTrack().bytes()}));
-  const std::string output = scratch.file("long.wav");
-  const std::vector<std::string> arguments = {tool, scratch.file("long.mid"), "-o", output, "--format", "pcm16"};
+  const std::string output = place.file("long.wav");
+  const std::vector<std::string> arguments = {tool, place.file("long.mid"), "-o", output, "--format", "pcm16"};
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -320,17 +352,17 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNoFile)
   // Interrupt once the render has begun, that is once its file exists.
   bool started = false;
   for (int attempt = 0; attempt < 6000 && !started; ++attempt) {
-    started = scratch.entries().size() > 1;
+    started = place.entries().size() > 1;
     if (!started) ::usleep(10000);
   }
-  ::kill(pid, SIGINT);
+  ::kill(pid, signal);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(started) << "the render never began";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_NE(fileContents(errPath).find("interrupted; no file was written"), std::string::npos) << fileContents(errPath);
-  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"long.mid"});
+  EXPECT_EQ(place.entries(), std::vector<std::string>{"long.mid"});
 }
 
 // Each bad input: the files it needs, the arguments, what the one-line
@@ -378,8 +410,10 @@ std::vector<std::string> foreignPreset(const ScratchDirectory& scratch)
 std::vector<BadInput> badInputs()
 {
   const Bytes goodTrack = TrackEvents().noteOn(0, 0, 60, 90).noteOff(480, 0, 60).endOfTrack().bytes();
+  // Cut inside the note-off, not just before the end of the track: a track
+  // that only lacks its end is played.
   Bytes truncated = midiFile(0, 480, {goodTrack});
-  truncated.resize(truncated.size() - 4);
+  truncated.resize(truncated.size() - 6);
   return {
       {"missing MIDI file", [](const ScratchDirectory& s) { return withOutput(s, {s.file("none.mid")}); },
        "cannot read MIDI file", 1},
@@ -407,6 +441,14 @@ std::vector<BadInput> badInputs()
        "unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
       {"unreadable value", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=bright"}); },
        "Cutoff: the plug-in cannot read 'bright' as a value", 2},
+      {"nan", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=nan"}); },
+       "Cutoff: 'nan' is not a number", 2},
+      {"inf", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Resonance=inf"}); },
+       "Resonance: 'inf' is not a number", 2},
+      {"decimal comma", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Resonance=0,5"}); },
+       "Resonance: '0,5' is not a number; decimals take a point: 0.5", 2},
+      {"normalized nan", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "28=nan"}); },
+       "--set-normalized wants a value from 0 to 1, not 'nan'", 2},
       {"unknown id", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "58=0.5"}); },
        "the plug-in has no parameter with id 58", 2},
       {"missing bundle", [](const ScratchDirectory& s) { return withOutput(s, {"--plugin", s.file("Nothing.vst3")}); },
@@ -449,6 +491,196 @@ TEST_F(RenderTool, EachBadInputGetsItsErrorAndLeavesNoOutput)
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before) << "the render left something behind";
   }
+}
+
+// MIDI files as players read them: each plays, with one warning that names
+// the file and what was forgiven.
+TEST_F(RenderTool, ForgivenMidiFaultsRenderWithOneWarningEach)
+{
+  const Bytes notes = TrackEvents().noteOn(0, 0, 57, 100).noteOff(480, 0, 57).endOfTrack().bytes();
+  const Bytes standard = midiFile(0, 480, {notes});
+  Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+  for (int i = 0; i < 4; ++i) riff.push_back(uint8_t(standard.size() >> (8 * i)));
+  riff.insert(riff.end(), standard.begin(), standard.end());
+  for (int i = 0; i < 4; ++i) riff[4 + size_t(i)] = uint8_t((riff.size() - 8) >> (8 * i));
+  Bytes overLong = header(0, 1, 480);
+  append(overLong, {'M', 'T', 'r', 'k', 0, 0, 0x10, 0});
+  append(overLong, notes);
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"RMID file", riff, "an RMID file"},
+      {"track chunk running past the end of the file", overLong, "track 1's chunk claims 4096 bytes"},
+      {"format 0 with two tracks", midiFile(0, 480, {notes, notes}), "format 0 has a single track"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string midi = scratch.file("song.mid");
+    writeBytes(midi, c.file);
+    const ToolRun result = run({midi, "-o", scratch.file("song.wav"), "--max-tail", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("zembrel-render: warning: " + midi + ": ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
+    const Sound sound = readSound(scratch.file("song.wav"));
+    ASSERT_TRUE(sound.read);
+    EXPECT_GT(rms(sound.left, 0, sound.at(0.5)), 1e-3) << "the note sounds";
+  }
+}
+
+// Where a render and a saved preset go for each kind of output path, in a
+// scratch folder of the test's own (FIFOs and pipes made here; no device
+// node of the system is touched).
+struct Delivery {
+  ScratchDirectory place;
+  std::future<std::string> fifoReader;
+  std::string fromPipe; // the tool's standard output, where it is a pipe
+};
+
+struct OutputPathCase {
+  const char* name;
+  std::function<std::string(Delivery&)> prepare; // the path the tool gets
+  bool outputIntoPipe;
+  // The bytes that reached the user: a WAV file or a preset.
+  std::function<std::string(Delivery&)> delivered;
+  std::function<void(Delivery&)> check; // what else must hold
+  const char* refusal;                  // nullptr: the run succeeds
+};
+
+struct stat statusOf(const std::string& path)
+{
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::vector<OutputPathCase> outputPathCases()
+{
+  auto contentsOf = [](const std::string& name) {
+    return [name](Delivery& d) { return fileContents(d.place.file(name)); };
+  };
+  auto nothingElse = [](Delivery&) {};
+  return {
+      {"new regular file", [](Delivery& d) { return d.place.file("new.out"); }, false, contentsOf("new.out"),
+       [](Delivery& d) { EXPECT_EQ(statusOf(d.place.file("new.out")).st_mode & 07777, 0644u) << "umask 022"; },
+       nullptr},
+      {"existing file of mode 640",
+       [](Delivery& d) {
+         writeBytes(d.place.file("old.out"), Bytes(100, 1));
+         ::chmod(d.place.file("old.out").c_str(), 0640);
+         return d.place.file("old.out");
+       },
+       false, contentsOf("old.out"),
+       [](Delivery& d) { EXPECT_EQ(statusOf(d.place.file("old.out")).st_mode & 07777, 0640u); }, nullptr},
+      {"symbolic link",
+       [](Delivery& d) {
+         writeBytes(d.place.file("target.out"), Bytes(100, 1));
+         ::symlink("target.out", d.place.file("link.out").c_str());
+         return d.place.file("link.out");
+       },
+       false, contentsOf("target.out"),
+       [](Delivery& d) { EXPECT_TRUE(S_ISLNK(statusOf(d.place.file("link.out")).st_mode)) << "the link stays"; },
+       nullptr},
+      {"hard link",
+       [](Delivery& d) {
+         writeBytes(d.place.file("first.out"), Bytes(100, 1));
+         ::link(d.place.file("first.out").c_str(), d.place.file("second.out").c_str());
+         return d.place.file("second.out");
+       },
+       false, contentsOf("first.out"),
+       [](Delivery& d) {
+         EXPECT_EQ(statusOf(d.place.file("first.out")).st_ino, statusOf(d.place.file("second.out")).st_ino);
+       },
+       nullptr},
+      {"FIFO read by a background reader",
+       [](Delivery& d) {
+         const std::string fifo = d.place.file("fifo");
+         ::mkfifo(fifo.c_str(), 0600);
+         d.fifoReader = std::async(std::launch::async, [fifo] { return fileContents(fifo); });
+         return fifo;
+       },
+       false,
+       [](Delivery& d) {
+         // Should the tool never open the FIFO, this lets the reader go.
+         const int unblock = ::open(d.place.file("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+         if (unblock >= 0) ::close(unblock);
+         return d.fifoReader.get();
+       },
+       [](Delivery& d) { EXPECT_TRUE(S_ISFIFO(statusOf(d.place.file("fifo")).st_mode)) << "the FIFO stays"; },
+       nullptr},
+      {"- into a pipe", [](Delivery&) { return std::string("-"); }, true, [](Delivery& d) { return d.fromPipe; },
+       nothingElse, nullptr},
+      {"/dev/stdout into a pipe", [](Delivery&) { return std::string("/dev/stdout"); }, true,
+       [](Delivery& d) { return d.fromPipe; }, nothingElse, nullptr},
+      {"folder", [](Delivery& d) { return d.place.path(); }, false, nullptr, nothingElse, "it is a directory"},
+      {"missing folder", [](Delivery& d) { return d.place.file("none/out"); }, false, nullptr, nothingElse,
+       "cannot create a file in"},
+  };
+}
+
+TEST_F(RenderTool, EachKindOfOutputPathGetsTheRenderAndThePreset)
+{
+  writeBytes(logs.file("note.mid"),
+             midiFile(0, 480, {TrackEvents().noteOn(0, 0, 57, 100).noteOff(240, 0, 57).endOfTrack().bytes()}));
+  const mode_t previous = ::umask(022);
+  for (const OutputPathCase& c : outputPathCases()) {
+    for (bool preset : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (preset ? ", --save-preset" : ", -o"));
+      Delivery delivery;
+      const std::string path = c.prepare(delivery);
+      std::vector<std::string> before = delivery.place.entries();
+      const std::vector<std::string> arguments =
+          preset ? std::vector<std::string>{"--set", "Cutoff=800", "--save-preset", path}
+                 : std::vector<std::string>{logs.file("note.mid"), "-o", path, "--max-tail", "0.5"};
+      const ToolRun result = runTool(tool, arguments, logs.path(), c.outputIntoPipe);
+
+      if (c.refusal) {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
+        std::vector<std::string> after = delivery.place.entries();
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        continue;
+      }
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      if (c.outputIntoPipe) delivery.fromPipe = result.out;
+      const std::string bytes = c.delivered(delivery);
+      // The report names the output and stays out of it.
+      const std::string report = c.outputIntoPipe ? result.err : result.out;
+      const std::string shownName = path == "-" ? "standard output" : path;
+      EXPECT_EQ(report.rfind(shownName + ": ", 0), 0u) << report;
+      if (preset) {
+        EXPECT_EQ(bytes.rfind("VST3", 0), 0u) << "a preset, and nothing else, arrived";
+        EXPECT_EQ(report, shownName + ": preset saved\n");
+      } else {
+        ASSERT_GT(bytes.size(), 44u);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(size_t(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16) + 8, bytes.size())
+            << "one whole WAV file, and nothing else, arrived";
+        std::ofstream(logs.file("delivered.wav"), std::ios::binary) << bytes;
+        const Sound sound = readSound(logs.file("delivered.wav"));
+        EXPECT_TRUE(sound.read);
+        EXPECT_GT(rms(sound.left, 0, sound.left.size()), 1e-3);
+      }
+      c.check(delivery);
+      for (const std::string& entry : delivery.place.entries())
+        EXPECT_NE(entry[0], '.') << "a temporary file stayed behind: " << entry;
+    }
+  }
+  ::umask(previous);
+}
+
+TEST_F(RenderTool, RenderAndPresetCannotBothGoToStandardOutput)
+{
+  const ToolRun result = runTool(tool, {"-o", "-", "--save-preset", "/dev/stdout"}, logs.path(), true);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("-o and --save-preset name the same file"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
 }
 
 } // namespace

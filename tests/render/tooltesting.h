@@ -2,6 +2,7 @@
 
 // Running zembrel-render from a test and looking at what it wrote.
 
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,9 +36,23 @@ inline std::string fileContents(const std::string& path)
   return contents.str();
 }
 
-// Runs the tool with arguments, its output going to files in logDirectory.
+inline std::string readAll(int descriptor)
+{
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return contents;
+    contents.append(buffer, size_t(got));
+  }
+}
+
+// Runs the tool with arguments, its standard error going to a file in
+// logDirectory and its standard output too, or into a pipe that is read
+// while the tool runs.
 inline ToolRun runTool(const std::string& tool, const std::vector<std::string>& arguments,
-                       const std::string& logDirectory)
+                       const std::string& logDirectory, bool outputIntoPipe = false)
 {
   const std::string outPath = logDirectory + "/stdout.log";
   const std::string errPath = logDirectory + "/stderr.log";
@@ -46,19 +61,33 @@ inline ToolRun runTool(const std::string& tool, const std::vector<std::string>& 
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  int pipeEnds[2] = {-1, -1};
+  if (outputIntoPipe && ::pipe(pipeEnds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (outputIntoPipe) {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ToolRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  const bool spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (outputIntoPipe) {
+    ::close(pipeEnds[1]);
+    if (spawned) run.out = readAll(pipeEnds[0]);
+    ::close(pipeEnds[0]);
+  }
+  if (spawned) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = fileContents(outPath);
+  if (!outputIntoPipe) run.out = fileContents(outPath);
   run.err = fileContents(errPath);
   ::unlink(outPath.c_str());
   ::unlink(errPath.c_str());

@@ -1,4 +1,5 @@
 #include "scratchdirectory.h"
+#include "tooltesting.h"
 #include "options.h"
 #include "wavwriter.h"
 
@@ -151,19 +152,49 @@ TEST(WavWriter, UnwritablePlacesAreReportedByName)
   }
 }
 
-TEST(WriteFileAtomically, WritesTheBytesUnderTheName)
+uint32_t littleEndian(const std::string& bytes, size_t at, int count)
+{
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | uint8_t(bytes[at + size_t(i)]);
+  return value;
+}
+
+// Readers of float WAV files (sox among them) expect the fmt chunk with its
+// extension size field and a fact chunk with the frame count.
+TEST(WavWriter, FloatFilesHaveTheExtendedFormatChunkAndAFactChunk)
 {
   ScratchDirectory scratch;
-  const std::string path = scratch.file("preset.bin");
-  const char bytes[] = "VST3 preset bytes";
-  writeFileAtomically(path, bytes, sizeof bytes);
-  FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  char back[sizeof bytes] = {};
-  EXPECT_EQ(std::fread(back, 1, sizeof back, file), sizeof bytes);
-  std::fclose(file);
-  EXPECT_STREQ(back, bytes);
-  EXPECT_EQ(scratch.entries().size(), 1u);
+  const std::string path = scratch.file("float.wav");
+  const std::vector<float> samples = {0.5f, -2.0f, 0.0f};
+  {
+    WavWriter writer(path, 96000, SampleFormat::float32);
+    writer.write(samples.data(), samples.data(), 3);
+    writer.write(samples.data(), samples.data(), 2);
+    writer.commit();
+  }
+  const std::string bytes = Testing::fileContents(path);
+  ASSERT_EQ(bytes.size(), 58u + 5 * 8);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(littleEndian(bytes, 4, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(littleEndian(bytes, 16, 4), 18u);     // fmt chunk size
+  EXPECT_EQ(littleEndian(bytes, 20, 2), 3u);      // IEEE float
+  EXPECT_EQ(littleEndian(bytes, 22, 2), 2u);      // channels
+  EXPECT_EQ(littleEndian(bytes, 24, 4), 96000u);  // frames per second
+  EXPECT_EQ(littleEndian(bytes, 28, 4), 768000u); // bytes per second
+  EXPECT_EQ(littleEndian(bytes, 32, 2), 8u);      // bytes per frame
+  EXPECT_EQ(littleEndian(bytes, 34, 2), 32u);     // bits per sample
+  EXPECT_EQ(littleEndian(bytes, 36, 2), 0u);      // no further format bytes
+  EXPECT_EQ(bytes.substr(38, 4), "fact");
+  EXPECT_EQ(littleEndian(bytes, 42, 4), 4u);
+  EXPECT_EQ(littleEndian(bytes, 46, 4), 5u);      // frames
+  EXPECT_EQ(bytes.substr(50, 4), "data");
+  EXPECT_EQ(littleEndian(bytes, 54, 4), 40u);
+
+  // Unclipped, exactly the floats given.
+  const ReadBack back = readWav(path);
+  const std::vector<float> expected = {0.5f, 0.5f, -2.0f, -2.0f, 0.0f, 0.0f, 0.5f, 0.5f, -2.0f, -2.0f};
+  EXPECT_EQ(back.interleaved, expected);
 }
 
 } // namespace

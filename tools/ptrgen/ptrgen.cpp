@@ -10,9 +10,11 @@
 //
 // Usage: ptrgen [output-file]   (standard output without an argument)
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -103,11 +105,12 @@ std::string literal(Int numerator, Int denominator)
 
 int main(int argc, char** argv)
 {
+  const char* name = argc > 1 ? argv[1] : "standard output";
   FILE* out = stdout;
   if (argc > 1) {
     out = std::fopen(argv[1], "w");
     if (!out) {
-      std::fprintf(stderr, "ptrgen: cannot write %s\n", argv[1]);
+      std::fprintf(stderr, "ptrgen: cannot write %s: %s\n", name, std::strerror(errno));
       return 1;
     }
   }
@@ -158,6 +161,16 @@ int main(int argc, char** argv)
   }
   std::fprintf(out, "};\n\n} // namespace Synth\n} // namespace Steinberg\n");
 
-  if (out != stdout) std::fclose(out);
+  // A full disk or a closed pipe may show only here: the stream keeps the
+  // first error of the writes above, and buffered bytes go out at the flush.
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(stderr, "ptrgen: cannot write %s: %s\n", name, std::strerror(errno));
+    if (out != stdout) std::fclose(out);
+    return 1;
+  }
+  if (out != stdout && std::fclose(out) != 0) {
+    std::fprintf(stderr, "ptrgen: cannot write %s: %s\n", name, std::strerror(errno));
+    return 1;
+  }
   return 0;
 }

@@ -52,23 +52,39 @@ volatile std::sig_atomic_t interruption = 0;
 
 extern "C" void onInterrupt(int) { interruption = 1; }
 
-void installInterruptHandlers()
+// Ctrl-C, a kill and a closed terminal all end the render cleanly, without
+// a temporary file left behind. A reader that goes away shows as a write
+// error rather than ending the process.
+void installSignalHandlers()
 {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void warn(const std::string& message) { std::fprintf(stderr, "%s: warning: %s\n", programName, message.c_str()); }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool sameFile(const std::string& a, const std::string& b)
 {
   struct stat first {};
   struct stat second {};
   if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return sameFile(first, second);
+}
+
+// "-", or a path such as /dev/stdout that leads to the same file.
+bool namesStandardOutput(const std::string& path)
+{
+  if (path == "-") return true;
+  struct stat named {};
+  struct stat out {};
+  return !path.empty() && ::stat(path.c_str(), &named) == 0 && ::fstat(1, &out) == 0 && sameFile(named, out);
 }
 
 void refuseOverwritingInputs(const RenderOptions& options)
@@ -79,7 +95,9 @@ void refuseOverwritingInputs(const RenderOptions& options)
     throw UsageError("the output file " + options.output + " is the preset being loaded");
   if (sameFile(options.presetOut, options.midiFile))
     throw UsageError("--save-preset " + options.presetOut + " would overwrite the MIDI file");
-  if (!options.output.empty() && options.output == options.presetOut)
+  if (!options.output.empty() && !options.presetOut.empty()
+      && (options.output == options.presetOut || sameFile(options.output, options.presetOut)
+          || (namesStandardOutput(options.output) && namesStandardOutput(options.presetOut))))
     throw UsageError("-o and --save-preset name the same file");
 }
 
@@ -122,13 +140,20 @@ std::string decibelsText(double level)
   return text;
 }
 
-void printSummary(const RenderOptions& options, const LevelMeter& meter, double wallSeconds)
+void printSummary(std::FILE* to, const RenderOptions& options, const std::string& name, const LevelMeter& meter,
+                  double wallSeconds)
 {
   const double seconds = double(meter.frames()) / options.sampleRate;
   const double speed = wallSeconds > 0.0 ? seconds / wallSeconds : 0.0;
-  std::printf("%s: %.2f s, %d Hz %s, peak %s, RMS %s, rendered %.*fx faster than real time\n",
-              options.output.c_str(), seconds, options.sampleRate, formatName(options.format),
-              decibelsText(meter.peak()).c_str(), decibelsText(meter.rms()).c_str(), speed < 10.0 ? 1 : 0, speed);
+  std::fprintf(to, "%s: %.2f s, %d Hz %s, peak %s, RMS %s, rendered %.*fx faster than real time\n", name.c_str(),
+               seconds, options.sampleRate, formatName(options.format), decibelsText(meter.peak()).c_str(),
+               decibelsText(meter.rms()).c_str(), speed < 10.0 ? 1 : 0, speed);
+}
+
+// Where the tool's own report goes: not into a file it writes.
+std::FILE* messageStream(const RenderOptions& options)
+{
+  return namesStandardOutput(options.output) || namesStandardOutput(options.presetOut) ? stderr : stdout;
 }
 
 void render(const RenderOptions& options, const Score& score, Renderer& renderer)
@@ -143,6 +168,11 @@ void render(const RenderOptions& options, const Score& score, Renderer& renderer
 
   const Timeline timeline(score);
   WavWriter writer(options.output, options.sampleRate, options.format);
+  if (writer.output().heldInMemory() && longest * 2 * bytesPerSample(options.format) > OutputFile::memoryLimitBytes)
+    throw OutputError(writer.output().name() + " cannot be rewound, so the WAV file is held in memory until it is "
+                      "complete; this render could last " + std::to_string(int(longest / options.sampleRate))
+                      + " s, more than the " + std::to_string(OutputFile::memoryLimitBytes >> 20)
+                      + " MiB allowed for that; write it to a file instead");
   LevelMeter meter;
   TailGate gate(performance.endSample, int64_t(std::llround(options.maxTailSeconds * options.sampleRate)),
                 int64_t(std::llround(quietSeconds * options.sampleRate)), silenceThreshold,
@@ -172,7 +202,7 @@ void render(const RenderOptions& options, const Score& score, Renderer& renderer
          + " samples were above full scale and were clipped; lower the Gain or use --format float");
   if (meter.overloads() > 0 && options.format == SampleFormat::float32)
     warn("the render peaks at " + decibelsText(meter.peak()) + ", above full scale; players will clip it");
-  if (!options.quiet) printSummary(options, meter, wallSeconds);
+  if (!options.quiet) printSummary(messageStream(options), options, writer.output().name(), meter, wallSeconds);
 }
 
 int run(const std::vector<std::string>& arguments)
@@ -189,7 +219,9 @@ int run(const std::vector<std::string>& arguments)
   refuseOverwritingInputs(options);
 
   // The cheap checks of the inputs come before the plug-in is loaded.
-  const Score score = options.midiFile.empty() ? demoPhrase() : readMidiFile(options.midiFile);
+  std::vector<std::string> midiWarnings;
+  const Score score = options.midiFile.empty() ? demoPhrase() : readMidiFile(options.midiFile, midiWarnings);
+  for (const std::string& warning : midiWarnings) warn(warning);
 
   PluginInstance instance(resolveBundle(options));
   if (options.listParameters) {
@@ -204,7 +236,12 @@ int run(const std::vector<std::string>& arguments)
   Renderer renderer(instance, options.sampleRate, options.blockSize);
   for (const ResolvedSetting& setting : settings) renderer.changeParameter(setting.id, setting.normalized);
   renderer.flush();
-  if (!options.presetOut.empty()) savePreset(instance, options.presetOut);
+  if (!options.presetOut.empty()) {
+    savePreset(instance, options.presetOut);
+    if (!options.quiet)
+      std::fprintf(messageStream(options), "%s: preset saved\n",
+                   options.presetOut == "-" ? "standard output" : options.presetOut.c_str());
+  }
   if (options.output.empty()) return 0;
 
   render(options, score, renderer);
@@ -215,7 +252,7 @@ int run(const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
-  installInterruptHandlers();
+  installSignalHandlers();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
     return run(arguments);

@@ -23,6 +23,11 @@ uint32_t bigEndian32(const uint8_t* p)
 
 uint16_t bigEndian16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
+uint32_t littleEndian32(const uint8_t* p)
+{
+  return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
 std::string hexByte(uint8_t value)
 {
   char text[8];
@@ -294,12 +299,8 @@ void sortByTickKeepingLastAtEachTick(std::vector<T>& items)
   items.swap(kept);
 }
 
-} // namespace
-
-Score parseMidiFile(const std::vector<uint8_t>& bytes)
+Score parseStandardMidiFile(const uint8_t* file, size_t size, std::vector<std::string>& warnings)
 {
-  const uint8_t* file = bytes.data();
-  const size_t size = bytes.size();
   if (size < 8 || std::memcmp(file, "MThd", 4) != 0)
     throw MidiFileError("not a MIDI file: it does not start with an 'MThd' header");
   const uint32_t headerLength = bigEndian32(file + 4);
@@ -313,9 +314,10 @@ Score parseMidiFile(const std::vector<uint8_t>& bytes)
     throw MidiFileError("MIDI format 2 (independent patterns) is not supported; formats 0 and 1 are");
   if (format > 2) throw MidiFileError("bad MIDI header: format " + std::to_string(format) + " does not exist");
   if (trackCount == 0) throw MidiFileError("bad MIDI header: it declares no tracks");
-  if (format == 0 && trackCount != 1)
-    throw MidiFileError("bad MIDI header: format 0 has exactly one track, this file declares "
-                        + std::to_string(trackCount));
+  // Players merge such tracks as in format 1, and so does this reader.
+  if (format == 0 && trackCount > 1)
+    warnings.push_back("format 0 has a single track, but this file declares " + std::to_string(trackCount)
+                       + "; playing them all together");
 
   Score score;
   score.timeBase = parseDivision(bigEndian16(file + 12));
@@ -329,14 +331,21 @@ Score parseMidiFile(const std::vector<uint8_t>& bytes)
     if (size - position < 8)
       throw MidiFileError("track " + std::to_string(tracksRead + 1)
                           + " is truncated: the file ends inside its chunk header");
-    const uint32_t length = bigEndian32(file + position + 4);
+    size_t length = bigEndian32(file + position + 4);
     const size_t dataStart = position + 8;
-    if (length > size - dataStart)
-      throw MidiFileError("track " + std::to_string(tracksRead + 1) + " is truncated: its chunk claims "
-                          + std::to_string(length) + " bytes but only " + std::to_string(size - dataStart)
-                          + " remain in the file");
+    // Writers that fill in the length wrongly are common enough that
+    // players read such a chunk to the end of the file; an event cut off
+    // there is still an error.
+    const bool isTrack = std::memcmp(file + position, "MTrk", 4) == 0;
+    if (length > size - dataStart) {
+      const std::string chunkName = isTrack ? "track " + std::to_string(tracksRead + 1) + "'s chunk"
+                                            : "a chunk of type '" + std::string(file + position, file + position + 4) + "'";
+      warnings.push_back(chunkName + " claims " + std::to_string(length) + " bytes but only "
+                         + std::to_string(size - dataStart) + " remain in the file; reading it to the end of the file");
+      length = size - dataStart;
+    }
     // Chunks of other types may appear between tracks and are to be skipped.
-    if (std::memcmp(file + position, "MTrk", 4) == 0) {
+    if (isTrack) {
       ++tracksRead;
       TrackContents track = TrackReader(file, dataStart, dataStart + length, tracksRead).read();
       appendAll(score.events, track.events);
@@ -354,7 +363,39 @@ Score parseMidiFile(const std::vector<uint8_t>& bytes)
   return score;
 }
 
-Score readMidiFile(const std::string& path)
+// An RMID file wraps a Standard MIDI File in a RIFF "data" chunk.
+bool isRiffMidi(const uint8_t* file, size_t size)
+{
+  return size >= 12 && std::memcmp(file, "RIFF", 4) == 0 && std::memcmp(file + 8, "RMID", 4) == 0;
+}
+
+Score parseRiffMidi(const uint8_t* file, size_t size, std::vector<std::string>& warnings)
+{
+  size_t position = 12;
+  while (size - position >= 8) {
+    const size_t length = littleEndian32(file + position + 4);
+    const size_t dataStart = position + 8;
+    const size_t available = std::min(length, size - dataStart);
+    if (std::memcmp(file + position, "data", 4) == 0) {
+      warnings.push_back("an RMID file: playing the Standard MIDI File in its RIFF wrapper");
+      return parseStandardMidiFile(file + dataStart, available, warnings);
+    }
+    // RIFF chunks start at even offsets.
+    position = dataStart + available + (available & 1);
+    if (position > size) break;
+  }
+  throw MidiFileError("an RMID file without the 'data' chunk that holds its MIDI data");
+}
+
+} // namespace
+
+Score parseMidiFile(const std::vector<uint8_t>& bytes, std::vector<std::string>& warnings)
+{
+  if (isRiffMidi(bytes.data(), bytes.size())) return parseRiffMidi(bytes.data(), bytes.size(), warnings);
+  return parseStandardMidiFile(bytes.data(), bytes.size(), warnings);
+}
+
+Score readMidiFile(const std::string& path, std::vector<std::string>& warnings)
 {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
@@ -368,8 +409,11 @@ Score readMidiFile(const std::string& path)
   std::vector<uint8_t> bytes(size_t(info.st_size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size())
     throw MidiFileError("cannot read MIDI file " + path + ": " + std::strerror(errno));
+  std::vector<std::string> found;
   try {
-    return parseMidiFile(bytes);
+    Score score = parseMidiFile(bytes, found);
+    for (const std::string& warning : found) warnings.push_back(path + ": " + warning);
+    return score;
   } catch (const MidiFileError& error) {
     throw MidiFileError(path + ": " + error.what());
   }

@@ -18,12 +18,16 @@ public:
 };
 
 // Parses a Standard MIDI File of format 0 or 1 (running status, tempo map,
-// note-on with velocity 0 as note-off). Throws MidiFileError.
-Score parseMidiFile(const std::vector<uint8_t>& bytes);
+// note-on with velocity 0 as note-off), also inside an RMID file's RIFF
+// wrapper. What players accept from a broken writer is read as they read
+// it, with one warning added to warnings for each such fault: a track chunk
+// whose length runs past the end of the file, a format 0 file with more
+// than one track. Throws MidiFileError.
+Score parseMidiFile(const std::vector<uint8_t>& bytes, std::vector<std::string>& warnings);
 
-// Reads and parses the file at path. Throws MidiFileError, also when the
-// file cannot be read.
-Score readMidiFile(const std::string& path);
+// Reads and parses the file at path; the warnings name the file. Throws
+// MidiFileError, also when the file cannot be read.
+Score readMidiFile(const std::string& path, std::vector<std::string>& warnings);
 
 } // namespace Render
 } // namespace Zembrel

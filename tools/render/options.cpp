@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "numbertext.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -21,15 +23,6 @@ bool parseWholeNumber(const std::string& text, long& value)
   errno = 0;
   value = std::strtol(text.c_str(), &end, 10);
   return errno == 0 && *end == '\0';
-}
-
-bool parseDecimal(const std::string& text, double& value)
-{
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
 int integerInRange(const std::string& option, const std::string& text, long low, long high)
@@ -78,7 +71,7 @@ ParameterSetting parseSetNormalized(const std::string& text)
   if (!parseWholeNumber(id, number) || number < 0 || number > 0x7fffffffL)
     throw UsageError("--set-normalized wants a parameter id (a whole number, see --list-params), not '" + id + "'");
   setting.id = int(number);
-  if (!parseDecimal(value, setting.normalized) || setting.normalized < 0.0 || setting.normalized > 1.0)
+  if (!isDecimal(value, setting.normalized) || setting.normalized < 0.0 || setting.normalized > 1.0)
     throw UsageError("--set-normalized wants a value from 0 to 1, not '" + value + "'");
   return setting;
 }
@@ -133,7 +126,7 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
       options.blockSize = integerInRange("--block", value(), 1, maximumBlock);
     } else if (argument == "--max-tail") {
       const std::string text = value();
-      if (!parseDecimal(text, options.maxTailSeconds) || options.maxTailSeconds < 0.0
+      if (!isDecimal(text, options.maxTailSeconds) || options.maxTailSeconds < 0.0
           || options.maxTailSeconds > maximumTailSeconds)
         throw UsageError("--max-tail wants seconds from 0 to 3600, not '" + text + "'");
     } else if (argument == "--set") {
@@ -176,12 +169,12 @@ std::string usageText(const std::string& defaultPlugin)
 {
   return "Usage: zembrel-render [options] [MIDIFILE]\n"
          "\n"
-         "Plays a Standard MIDI File (format 0 or 1) through the Zembrel plug-in and\n"
-         "writes the sound to a WAV file. Without a MIDI file it plays a ten-second\n"
-         "demo phrase.\n"
+         "Plays a Standard MIDI File (format 0 or 1, also inside an RMID file)\n"
+         "through the Zembrel plug-in and writes the sound to a WAV file. Without a\n"
+         "MIDI file it plays a ten-second demo phrase.\n"
          "\n"
          "Output:\n"
-         "  -o, --output FILE        the WAV file to write\n"
+         "  -o, --output FILE        the WAV file to write; - for standard output\n"
          "  --format FORMAT          pcm16, pcm24 or float (default pcm24)\n"
          "  --rate HZ                sample rate, 8000 to 384000 (default 44100)\n"
          "  --block SAMPLES          processing block size, 1 to 16384 (default 512)\n"
@@ -194,6 +187,7 @@ std::string usageText(const std::string& defaultPlugin)
          "  --set-normalized ID=V    set parameter ID to the normalized value V (0 to 1)\n"
          "  --preset FILE            load a .vstpreset before the settings above\n"
          "  --save-preset FILE       save the resulting sound as a .vstpreset\n"
+         "                           (- for standard output)\n"
          "  --list-params            print the parameter table and exit\n"
          "\n"
          "Other:\n"

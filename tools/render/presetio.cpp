@@ -2,7 +2,7 @@
 
 #include "hosterror.h"
 #include "plugininstance.h"
-#include "temporaryfile.h"
+#include "outputfile.h"
 
 #include "base/source/fobject.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -71,7 +71,7 @@ void savePreset(PluginInstance& instance, const std::string& path)
       throw HostError("cannot save preset " + path + ": the controller's settings could not be stored");
   }
   if (!preset.writeChunkList()) throw HostError("cannot save preset " + path);
-  writeFileAtomically(path, file->getData(), size_t(file->getSize()));
+  writeOutputFile(path, file->getData(), size_t(file->getSize()));
 }
 
 } // namespace Render

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "numbertext.h"
 #include "parameterlookup.h"
 #include "plugininstance.h"
 
@@ -41,13 +42,6 @@ bool matchDisplayedStep(const PluginInstance& instance, const ParameterDetails& 
   return false;
 }
 
-bool parseNumber(const std::string& text, double& value)
-{
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && std::isfinite(value);
-}
-
 std::string joined(const std::vector<std::string>& items)
 {
   std::string result;
@@ -68,6 +62,9 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
   }
   const ParameterDetails& details = instance.parameters()[size_t(index)];
 
+  const std::string problem = numberProblem(setting.text);
+  if (!problem.empty()) throw UsageError(details.title + ": " + problem);
+
   double normalized = 0.0;
   const bool parsed = instance.parseValue(details.id, setting.text, normalized)
                       || matchDisplayedStep(instance, details, setting.text, normalized);
@@ -81,7 +78,7 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
   // A value the plug-in limited to its range comes back as an end of the
   // range with a different plain value than the one asked for.
   double asked = 0.0;
-  if ((normalized == 0.0 || normalized == 1.0) && parseNumber(setting.text, asked)) {
+  if ((normalized == 0.0 || normalized == 1.0) && readDecimal(setting.text, asked) > 0) {
     const double plain = instance.plainValue(details.id, normalized);
     if (std::fabs(plain - asked) > 1e-4 * std::max(1.0, std::fabs(asked)))
       warnings.push_back(details.title + "=" + setting.text + " is outside the parameter's range; using "

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "temporaryfile.h"
+#include "outputfile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@ namespace Render {
 
 enum class SampleFormat { pcm16, pcm24, float32 };
 
-// Writes a stereo WAV file through a TemporaryFile: the file appears under
+// Writes a stereo WAV file through an OutputFile: the file appears under
 // its name only when commit succeeds. Integer formats clip at full scale
-// instead of wrapping around.
+// instead of wrapping around. Float files get the fmt chunk with its
+// extension size field (WAVEFORMATEX) and a fact chunk, as readers of
+// non-PCM WAV files expect.
 class WavWriter {
 public:
-  // Creates the temporary file; throws OutputError when that is impossible.
+  // Opens the output; throws OutputError when that is impossible. path "-"
+  // is standard output.
   WavWriter(const std::string& path, int sampleRate, SampleFormat format);
   ~WavWriter();
 
@@ -29,11 +33,17 @@ public:
   // Finishes the file and gives it its name. Throws OutputError.
   void commit();
 
-  const std::string& temporaryPath() const { return file.path(); }
+  const OutputFile& output() const { return file; }
+  const std::string& temporaryPath() const { return file.temporaryPath(); }
 
 private:
-  TemporaryFile file;
-  void* sound = nullptr; // SNDFILE*
+  void writeFloatHeader();
+
+  OutputFile file;
+  SampleFormat format;
+  int sampleRate;
+  void* sound = nullptr; // SNDFILE*, integer formats
+  uint64_t floatFrames = 0;
   std::vector<float> interleaved;
 };
 

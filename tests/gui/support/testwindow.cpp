@@ -8,6 +8,20 @@
 
 namespace ZembrelTest {
 
+namespace {
+
+// One word for the shell whatever the text holds: in single quotes, where
+// only a single quote itself needs closing, escaping and reopening.
+std::string shellQuoted (const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text)
+		quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
+	return quoted + "'";
+}
+
+} // namespace
+
 TestWindow::TestWindow (int width, int height) : width (width), height (height)
 {
 	display = XOpenDisplay (nullptr);
@@ -112,7 +126,7 @@ bool TestWindow::saveScreenshot (const std::string& pngPath) const
 	// so a checked-in screenshot changes only when the editor does.
 	std::ostringstream command;
 	command << "xwd -silent -id " << window
-	        << " | convert xwd:- -strip -define png:exclude-chunks=date,time png:'" << pngPath << "'";
+	        << " | convert xwd:- -strip -define png:exclude-chunks=date,time " << shellQuoted ("png:" + pngPath);
 	return std::system (command.str ().c_str ()) == 0;
 }
 
