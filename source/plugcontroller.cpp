@@ -38,25 +38,17 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context)
 
 void PlugController::registerParameters()
 {
-  using Linear = Ondrel::LinearScale<double>;
-  using Log = Ondrel::LogScale<double>;
-
   const ParameterBlock defaults;
   for (const ParameterRow& row : parameterTable) {
     const ParamValue defaultValue = normalizedValue(defaults, row.id);
-    const auto id = static_cast<ParamID>(row.id);
-    if (const Linear* const* linear = std::get_if<const Linear*>(&row.scale)) {
-      parameters.addParameter(new ScaledParameter<Linear>(row.title, id, **linear, defaultValue));
-    } else if (const Log* const* log = std::get_if<const Log*>(&row.scale)) {
-      parameters.addParameter(new ScaledParameter<Log>(row.title, id, **log, defaultValue));
-    } else {
-      // The MIDI controllers' parameters stay out of the hosts' automation
-      // lists; hosts still set them through the MIDI mapping.
-      int32 flags = row.fromMidi ? ParameterInfo::kNoFlags : ParameterInfo::kCanAutomate;
-      if (row.id == ParameterID::bypass) flags |= ParameterInfo::kIsBypass;
-      parameters.addParameter(row.title, nullptr, row.stepCount(), defaultValue, flags, id, kRootUnitId,
-                              row.shortTitle ? row.shortTitle : row.title);
-    }
+    // The MIDI controllers' parameters stay out of the hosts' automation
+    // lists; hosts still set them through the MIDI mapping.
+    int32 flags = row.fromMidi ? ParameterInfo::kNoFlags : ParameterInfo::kCanAutomate;
+    if (row.id == ParameterID::bypass) flags |= ParameterInfo::kIsBypass;
+    if (row.kind == ParameterKind::stepped)
+      parameters.addParameter(new ItemListParameter(row, defaultValue, flags | ParameterInfo::kIsList));
+    else
+      parameters.addParameter(new ScaledParameter(row, defaultValue, flags));
   }
 }
 

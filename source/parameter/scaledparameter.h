@@ -1,58 +1,49 @@
 #pragma once
 
+#include "parametertable.h"
+
 #include "base/source/fobject.h"
-#include "pluginterfaces/base/ustring.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Steinberg {
 namespace Vst {
 
-// A continuous parameter whose plain value and text come from one of the
-// shared value scales, so the host shows the same number the engine computes
-// from the same normalized value. Scale is Ondrel::LinearScale<double> or
-// Ondrel::LogScale<double>; the scale objects are global constants that
-// outlive every parameter.
-template <typename Scale> class ScaledParameter : public Parameter {
+// A switch or continuous parameter whose plain value comes from its row's
+// scale (the normalized value itself where it has none) and whose text is
+// the row's value text ("800 Hz", "−6.0 dB", "On"), so the host shows what
+// the engine computes from the same normalized value, and takes typed
+// values back in the same words and units.
+class ScaledParameter : public Parameter {
 public:
   // defaultNormalized in [0, 1] is both the default and the initial value.
-  ScaledParameter(const TChar* title, ParamID id, const Scale& scale, ParamValue defaultNormalized)
-    : Parameter(title, id, nullptr, defaultNormalized, 0, ParameterInfo::kCanAutomate, kRootUnitId,
-                nullptr)
-    , scale(scale)
-  {
-    // Sixteen decimals: the text must show the plain value to the precision
-    // of the double the engine uses.
-    setPrecision(16);
-  }
+  ScaledParameter(const Synth::ParameterRow& row, ParamValue defaultNormalized, int32 flags);
 
-  // Fixed-point text of the plain value with `precision` decimals; the
-  // scale clamps normalized values outside [0, 1] to its bounds.
-  void toString(ParamValue normalized, String128 text) const override
-  {
-    String128 buffer {};
-    UString wrapper(buffer, str16BufferSize(String128));
-    if (!wrapper.printFloat(toPlain(normalized), precision)) buffer[0] = 0;
-    UString(text, str16BufferSize(String128)).assign(buffer);
-  }
+  void toString(ParamValue normalized, String128 text) const override;
+  // Refuses what the row's rules refuse; a value out of range is taken as
+  // the nearest end.
+  bool fromString(const TChar* text, ParamValue& normalized) const override;
 
-  // Parses a plain value; anything out of range is absorbed by the clamp of
-  // the scale's reverse map.
-  bool fromString(const TChar* text, ParamValue& normalized) const override
-  {
-    if (!text) return false;
-    const UString wrapper(const_cast<TChar*>(text), tstrlen(text));
-    if (!wrapper.scanFloat(normalized)) return false;
-    normalized = toNormalized(normalized);
-    return true;
-  }
-
-  ParamValue toPlain(ParamValue normalized) const override { return scale.map(normalized); }
-  ParamValue toNormalized(ParamValue plain) const override { return scale.reverseMap(plain); }
+  ParamValue toPlain(ParamValue normalized) const override;
+  ParamValue toNormalized(ParamValue plain) const override;
 
   OBJ_METHODS(ScaledParameter, Parameter)
 
 private:
-  const Scale& scale;
+  const Synth::ParameterRow& row;
+};
+
+// A stepped parameter: the SDK's list of item names, which hosts show as
+// a menu, taking typed names back in any case.
+class ItemListParameter : public StringListParameter {
+public:
+  ItemListParameter(const Synth::ParameterRow& row, ParamValue defaultNormalized, int32 flags);
+
+  bool fromString(const TChar* text, ParamValue& normalized) const override;
+
+  OBJ_METHODS(ItemListParameter, StringListParameter)
+
+private:
+  const Synth::ParameterRow& row;
 };
 
 } // namespace Vst

@@ -135,8 +135,10 @@ TEST_F(Parameters, AreRegisteredInBlockOrderWithTheirInfo)
     EXPECT_EQ(info.defaultNormalizedValue, expected.defaultNormalized);
     EXPECT_EQ(info.unitId, kRootUnitId);
     // The MIDI controllers' parameters are not offered for automation.
-    const int32 flags = fromMidi(expected) ? ParameterInfo::kNoFlags
-                                           : ParameterInfo::kCanAutomate | (expected.id == 0 ? ParameterInfo::kIsBypass : 0);
+    // Stepped parameters are lists of their item names.
+    const int32 flags = (fromMidi(expected) ? ParameterInfo::kNoFlags
+                                            : ParameterInfo::kCanAutomate | (expected.id == 0 ? ParameterInfo::kIsBypass : 0))
+                        | (expected.kind == stepped ? ParameterInfo::kIsList : 0);
     EXPECT_EQ(info.flags, flags);
     // Before any state arrives, every parameter holds its default.
     EXPECT_EQ(edit.getParamNormalized(expected.id), expected.defaultNormalized);
@@ -148,7 +150,9 @@ TEST_F(Parameters, DefaultsMapToThePlainValuesOfTheirScales)
   for (const auto& expected : expectedParameters) {
     SCOPED_TRACE(expected.title);
     const double plain = edit.normalizedParamToPlain(expected.id, expected.defaultNormalized);
-    if (expected.kind != scaled) {
+    if (expected.kind == stepped) {
+      EXPECT_EQ(plain, std::round(expected.defaultNormalized * expected.stepCount)); // the item index
+    } else if (expected.kind != scaled) {
       EXPECT_EQ(plain, expected.defaultNormalized);
     } else if (expected.defaultPlain == 0.0) {
       EXPECT_NEAR(plain, 0.0, 1e-12);
@@ -158,80 +162,52 @@ TEST_F(Parameters, DefaultsMapToThePlainValuesOfTheirScales)
   }
 }
 
-struct TextCase {
-  ParamID id;
-  ParamValue normalized;
-  const char* text;
-};
-
-TEST_F(Parameters, ShowTheirValuesAsText)
+TEST_F(Parameters, ShowTheirValuesInWordsAndUnits)
 {
-  const TextCase cases[] = {
-    {27, 1.0, "20000.0000000000000000"},   // cutoff at the top
-    {27, 1.5, "20000.0000000000000000"},   // clamped by the scale
-    {27, -0.5, "20.0000000000000000"},
-    {2, 0.0, "-24.0000000000000000"},      // osc1Semi
-    {2, 0.75, "12.0000000000000000"},
-    {4, 0.0625, "1.0093749999999999"},     // osc1Sync: sixteen decimals show the double
-    {0, 0.5, "Off"},                       // switches: on only above 0.5
-    {0, 0.51, "On"},
-    {8, 1.0, "On"},
-    {7, 0.25, "0.2500"},                   // unscaled continuous: the normalized value
-    {49, 0.01, "0.0100"},
-    {32, 0.25, "0.2500"},                  // stepped: the normalized value as well
+  // The controller's texts are the value texts (their rules have tests of
+  // their own); a few of each kind through the host interface.
+  const struct {
+    ParamID id;
+    ParamValue normalized;
+    std::u16string text;
+  } cases[] = {
+    {27, 0.5, u"800 Hz"}, {27, 1.5, u"20.0 kHz"}, {2, 0.0, u"\u221224 st"}, {21, 0.0, u"\u2212\u221e dB"},
+    {25, 0.1, u"17.0 ms"}, {0, 0.5, u"Off"}, {0, 0.51, u"On"}, {32, 0.25, u"HP"}, {6, 1.0, u"Sin"},
+    {7, 0.25, u"0.250"}, {54, 1.0, u"0.0 dB"}, {56, 0.5, u"0.00 st"}, {57, 1.0, u"Down"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.normalized));
-    EXPECT_EQ(text(c.id, c.normalized), c.text);
+    String128 buffer {};
+    ASSERT_EQ(edit.getParamStringByValue(c.id, c.normalized, buffer), kResultOk);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), c.text);
   }
 }
 
-TEST_F(Parameters, ScaledTextsHaveSixteenDecimalsOfThePlainValue)
+TEST_F(Parameters, TakeTypedValuesInWordsAndUnits)
 {
-  struct Case {
+  const struct {
     ParamID id;
-    ParamValue normalized;
-    double plain;
+    std::u16string text;
+    double normalized;
     double tolerance;
-  };
-  const Case cases[] = {
-    {27, 0.5, 800.0, 1e-9},               // cutoff's anchor
-    {21, 0.5, 0.14172422849594, 1e-13},   // gain's default
-  };
-  for (const auto& c : cases) {
-    const std::string shown = text(c.id, c.normalized);
-    SCOPED_TRACE(shown);
-    const auto point = shown.find('.');
-    ASSERT_NE(point, std::string::npos);
-    EXPECT_EQ(shown.size() - point - 1, 16u);
-    EXPECT_NEAR(std::stod(shown), c.plain, c.tolerance);
-  }
-}
-
-struct ParseCase {
-  ParamID id;
-  const char* text;
-  double normalized;
-  double tolerance;
-};
-
-TEST_F(Parameters, TakeTypedPlainValues)
-{
-  const ParseCase cases[] = {
-    {27, "800", 0.5, 1e-12},  // cutoff
-    {27, "30000", 1.0, 0},    // above the range
-    {27, "5", 0.0, 0},        // below it
-    {2, "-30", 0.0, 0},       // osc1Semi
-    {2, "12", 0.75, 0},
-    {7, "0.25", 0.25, 0},     // unscaled: the number is the normalized value
-    {7, "7", 1.0, 0},         // ...limited to [0, 1]
-    {7, "-2", 0.0, 0},
+  } cases[] = {
+    {27, u"800", 0.5, 1e-12},      // cutoff: a plain number lands where it always did
+    {27, u"0.8 kHz", 0.5, 1e-12},
+    {27, u"30000", 1.0, 0},        // above the range
+    {27, u"5", 0.0, 0},            // below it
+    {32, u"bp", 0.5, 0},           // filter type by its name
+    {6, u"Order 0", 0.0, 0},
+    {21, u"\u2212\u221e dB", 0.0, 0},
+    {7, u"0.25", 0.25, 0},         // unscaled: the number is the normalized value
+    {7, u"7", 1.0, 0},             // ...limited to [0, 1]
+    {7, u"-2", 0.0, 0},
+    {57, u"down", 1.0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " for " + std::to_string(c.id));
-    auto typed = utf16(c.text);
+    SCOPED_TRACE(std::to_string(c.id));
+    std::u16string typed = c.text;
     ParamValue normalized = -1.0;
-    ASSERT_EQ(edit.getParamValueByString(c.id, typed.data(), normalized), kResultOk);
+    ASSERT_EQ(edit.getParamValueByString(c.id, reinterpret_cast<TChar*>(typed.data()), normalized), kResultOk);
     EXPECT_NEAR(normalized, c.normalized, c.tolerance);
   }
 }
@@ -239,8 +215,8 @@ TEST_F(Parameters, TakeTypedPlainValues)
 TEST_F(Parameters, RejectTextsThatAreNotNumbersAndLeaveTheValue)
 {
   const std::pair<ParamID, const char*> cases[] = {
-    {27, ""}, {27, "abc"}, {7, ""}, {7, "abc"},
-    {7, "nan"}, // an unscaled parameter has no scale to absorb it
+    {27, ""}, {27, "abc"}, {7, ""}, {7, "abc"}, {7, "nan"}, {27, "nan"}, {28, "inf"}, {28, "0,5"},
+    {32, "2"}, // a stepped parameter takes its item names, not a number
   };
   for (const auto& [id, t] : cases) {
     SCOPED_TRACE(std::string("'") + t + "' for " + std::to_string(id));
@@ -249,14 +225,6 @@ TEST_F(Parameters, RejectTextsThatAreNotNumbersAndLeaveTheValue)
     EXPECT_NE(edit.getParamValueByString(id, typed.data(), normalized), kResultOk);
     EXPECT_EQ(normalized, 0.123);
   }
-}
-
-TEST_F(Parameters, AScaleAbsorbsATypedNaN)
-{
-  auto typed = utf16("nan");
-  ParamValue normalized = 0.123;
-  ASSERT_EQ(edit.getParamValueByString(27, typed.data(), normalized), kResultOk);
-  EXPECT_EQ(normalized, 0.0);
 }
 
 TEST_F(Parameters, UnknownIdsAreRefused)

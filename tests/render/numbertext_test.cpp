@@ -65,12 +65,34 @@ TEST(DecimalNumbers, ValuesThePlugInWouldMisreadAreNamed)
       {"-1,25e2", "'-1,25e2' is not a number; decimals take a point: -1.25e2"},
       {"1,2,3", "'1,2,3' is not a number"},
       {"0x10", "'0x10' is not a number"},
-      {"12kHz", "'12kHz' is not a number"},
+      {"12kHz", ""}, // a unit or prefix at once too
+      {"1.5k", ""},
+      {"-6dB", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(numberProblem(c.text), c.problem);
   }
+}
+
+TEST(DecimalNumbers, MagnitudesReadInTheUnitsBase)
+{
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+    {"800 Hz", 800.0}, {"1.25 kHz", 1250.0}, {"1.5k", 1500.0}, {"20.0 kHz", 20000.0}, {"250 ms", 0.25},
+    {"1.50 s", 1.5}, {"\u22126.0 dB", -6.0}, {"+24 st", 24.0}, {"0.300", 0.3}, {"5 min", 5.0},
+  };
+  for (const auto& c : cases) {
+    double value = 0.0;
+    ASSERT_TRUE(magnitudeOf(c.text, value)) << c.text;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+  }
+  double value = 7.0;
+  EXPECT_FALSE(magnitudeOf("\u2212\u221e dB", value));
+  EXPECT_FALSE(magnitudeOf("LP", value));
+  EXPECT_EQ(value, 7.0);
 }
 
 } // namespace

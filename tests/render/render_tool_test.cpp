@@ -256,6 +256,24 @@ TEST_F(RenderTool, ALowCutoffSoundsDarker)
   EXPECT_LT(darkShare, 0.25 * openShare);
 }
 
+TEST_F(RenderTool, ValuesTakeTheWordsAndUnitsThePlugInShows)
+{
+  // Each pair sets the same normalized values: by name or unit, and by number.
+  const struct {
+    std::vector<std::string> words, numbers;
+  } cases[] = {
+    {{"--set", "FilterType=bp", "--set", "Osc2PTROrder=Sin"}, {"--set-normalized", "32=0.5", "--set-normalized", "14=1"}},
+    {{"--set", "Cutoff=1.5 kHz"}, {"--set", "Cutoff=1500"}},
+    {{"--set", "GainRelease=250ms"}, {"--set", "GainRelease=0.25"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    std::vector<std::string> words = c.words, numbers = c.numbers;
+    for (auto* arguments : {&words, &numbers}) arguments->insert(arguments->end(), {"--max-tail", "0"});
+    EXPECT_EQ(render("words.wav", words).left, render("numbers.wav", numbers).left);
+  }
+}
+
 TEST_F(RenderTool, ASavedPresetRendersTheSameSoundBitForBit)
 {
   const std::string preset = scratch.file("bright.vstpreset");
@@ -302,7 +320,7 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "| ID | Title | Default | At 0 | At 1 |");
+  EXPECT_EQ(line, "| ID | Title | Default | At 0 | At 1 | Exact default |");
   std::getline(lines, line);
   std::set<int> ids;
   std::vector<std::string> rows;
@@ -314,7 +332,11 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
   EXPECT_EQ(ids.size(), 58u);
   EXPECT_EQ(*ids.begin(), 0);
   EXPECT_EQ(*ids.rbegin(), 57);
-  EXPECT_EQ(rows.front(), "| 0 | Bypass | Off | Off | On |");
+  EXPECT_EQ(rows.front(), "| 0 | Bypass | Off | Off | On | 0 |");
+  EXPECT_NE(result.out.find("| 27 | Cutoff | 20.0 kHz | 20.0 Hz | 20.0 kHz | 20000 |"), std::string::npos);
+  EXPECT_NE(result.out.find("| 21 | Gain | \u221217.0 dB | \u2212\u221e dB | +12.0 dB | 0.14172422849593744 |"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("| 32 | FilterType | LP | LP | Bypass | 0 |"), std::string::npos);
   EXPECT_NE(result.out.find("| 27 | Cutoff | "), std::string::npos);
   EXPECT_NE(result.out.find("| 49 | ModNoise | "), std::string::npos);
   EXPECT_NE(result.out.find("| 54 | Volume | "), std::string::npos);
@@ -441,6 +463,8 @@ std::vector<BadInput> badInputs()
        "unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
       {"unreadable value", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=bright"}); },
        "Cutoff: the plug-in cannot read 'bright' as a value", 2},
+      {"a stepped value as a number", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "FilterType=2"}); },
+       "FilterType: the plug-in cannot read '2' as a value", 2},
       {"nan", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=nan"}); },
        "Cutoff: 'nan' is not a number", 2},
       {"inf", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Resonance=inf"}); },

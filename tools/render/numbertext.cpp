@@ -60,6 +60,25 @@ bool isDecimal(const std::string& text, double& value)
   return true;
 }
 
+bool magnitudeOf(const std::string& text, double& value)
+{
+  std::string t = text;
+  const std::string minus = "\u2212";
+  if (t.compare(0, minus.size(), minus) == 0) t.replace(0, minus.size(), "-");
+  double number = 0.0;
+  size_t at = readDecimal(t, number);
+  if (at == 0 || !std::isfinite(number)) return false;
+  while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at]))) ++at;
+  // A prefix is a k or m followed by a unit's letters or by nothing.
+  const char prefix = at < t.size() ? t[at] : '\0';
+  const bool more = at + 1 < t.size() && std::isalpha(static_cast<unsigned char>(t[at + 1]));
+  const bool lone = at + 1 == t.size();
+  if ((prefix == 'k' || prefix == 'K') && (more || lone)) number *= 1000.0;
+  if (prefix == 'm' && (more || lone) && !(more && t[at + 1] == 'i')) number *= 0.001;
+  value = number;
+  return true;
+}
+
 std::string numberProblem(const std::string& text)
 {
   size_t start = 0;
@@ -71,7 +90,12 @@ std::string numberProblem(const std::string& text)
   const size_t length = readDecimal(value, number);
   if (length == 0) return startsWithNonFiniteWord(value) ? quoted + " is not a number" : "";
   if (!std::isfinite(number)) return quoted + " is too large a number";
-  if (length == value.size() || std::isspace(static_cast<unsigned char>(value[length]))) return "";
+  // A unit or a prefix may follow at once: "1.5k", "800Hz", "-6dB"; not a
+  // hexadecimal "0x".
+  const bool hexadecimal = value[length] == 'x' || value[length] == 'X';
+  if (length == value.size() || std::isspace(static_cast<unsigned char>(value[length]))
+      || (std::isalpha(static_cast<unsigned char>(value[length])) && !hexadecimal))
+    return "";
 
   if (value[length] == ',') {
     std::string withPoint = value;

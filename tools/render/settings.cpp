@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Zembrel {
@@ -76,14 +77,14 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
                      + instance.valueText(details.id, 0.0) + "' to '" + instance.valueText(details.id, 1.0) + "'");
 
   // A value the plug-in limited to its range comes back as an end of the
-  // range with a different plain value than the one asked for.
+  // range, whose text shows another number than the one asked for (both
+  // read in their unit's base; the text has three significant digits).
   double asked = 0.0;
-  if ((normalized == 0.0 || normalized == 1.0) && readDecimal(setting.text, asked) > 0) {
-    const double plain = instance.plainValue(details.id, normalized);
-    if (std::fabs(plain - asked) > 1e-4 * std::max(1.0, std::fabs(asked)))
-      warnings.push_back(details.title + "=" + setting.text + " is outside the parameter's range; using "
-                         + instance.valueText(details.id, normalized));
-  }
+  double shown = 0.0;
+  const std::string end = instance.valueText(details.id, normalized);
+  if ((normalized == 0.0 || normalized == 1.0) && magnitudeOf(setting.text, asked) && magnitudeOf(end, shown)
+      && std::fabs(shown - asked) > 5e-3 * std::max(std::fabs(shown), std::fabs(asked)) + 1e-12)
+    warnings.push_back(details.title + "=" + setting.text + " is outside the parameter's range; using " + end);
   return {details.id, normalized};
 }
 
@@ -119,12 +120,16 @@ std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
 
 std::string parameterTable(const PluginInstance& instance)
 {
-  std::string table = "| ID | Title | Default | At 0 | At 1 |\n|---:|---|---|---|---|\n";
+  // The texts the plug-in shows, and its default's plain value in full
+  // precision for those who need the exact number.
+  std::string table = "| ID | Title | Default | At 0 | At 1 | Exact default |\n|---:|---|---|---|---|---:|\n";
   for (const ParameterDetails& details : instance.parameters()) {
+    char exact[32];
+    std::snprintf(exact, sizeof exact, "%.17g", instance.plainValue(details.id, details.defaultNormalized));
     table += "| " + std::to_string(details.id) + " | " + escapedCell(details.title) + " | "
              + escapedCell(instance.valueText(details.id, details.defaultNormalized)) + " | "
              + escapedCell(instance.valueText(details.id, 0.0)) + " | "
-             + escapedCell(instance.valueText(details.id, 1.0)) + " |\n";
+             + escapedCell(instance.valueText(details.id, 1.0)) + " | " + exact + " |\n";
   }
   return table;
 }
