@@ -76,10 +76,11 @@ void Voice::release()
 float Voice::process(const VoiceInputs& in)
 {
   const float e = static_cast<float>(modEnvelope.process());
+  const float bentFrequency = frequency * in.pitchBend;
 
-  osc1.setFrequency({frequency, e, in.lfo, in.osc1Ratio, in.osc1Sync, in.osc1SyncType,
+  osc1.setFrequency({bentFrequency, e, in.lfo, in.osc1Ratio, in.osc1Sync, in.osc1SyncType,
     in.osc1PTROrder, in.modEnvToFreq1, in.modEnvToSync1, in.lfoToFreq1, in.lfoToSync1});
-  osc2.setFrequency({frequency, e, in.lfo, in.osc2Ratio, in.osc2Sync, in.osc2SyncType,
+  osc2.setFrequency({bentFrequency, e, in.lfo, in.osc2Ratio, in.osc2Sync, in.osc2SyncType,
     in.osc2PTROrder, in.modEnvToFreq2, in.modEnvToSync2, in.lfoToFreq2, in.lfoToSync2});
 
   // Both FM routes use the previous sample's outputs.

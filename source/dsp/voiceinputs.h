@@ -39,6 +39,7 @@ struct VoiceInputs {
   float lfoToSync1 = 0;
   float lfoToFreq2 = 0;
   float lfoToSync2 = 0;
+  float pitchBend = 1.0f;  // note frequency factor, exactly 1 without bend
 };
 
 } // namespace Synth
