@@ -98,6 +98,25 @@ HWY_INLINE uint32_t maskBitsD(DD d, MD m)
   return bits[0];
 }
 
+// The mask of the lanes whose bit is set (bit k = lane k of the chunk),
+// built in registers: a vector load of values just stored one by one would
+// stall on store forwarding.
+HWY_INLINE MF maskOfBits(D d, uint32_t bits)
+{
+  const DI di;
+  alignas(32) static constexpr int32_t laneBits[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+  const VI selected = hn::And(hn::Set(di, static_cast<int32_t>(bits)), hn::Load(di, laneBits));
+  return hn::RebindMask(d, hn::Ne(selected, hn::Zero(di)));
+}
+
+HWY_INLINE MD maskOfBitsD(DD dd, uint32_t bits)
+{
+  const DI64 di;
+  alignas(32) static constexpr int64_t laneBits[4] = {1, 2, 4, 8};
+  const auto selected = hn::And(hn::Set(di, static_cast<int64_t>(bits)), hn::Load(di, laneBits));
+  return hn::RebindMask(dd, hn::Ne(selected, hn::Zero(di)));
+}
+
 // Applies fn(float) -> float to the lanes of m, leaving the others as they
 // are in v.
 template <class Fn>
@@ -233,9 +252,7 @@ void modEnvelopeStep(VoiceLaneState& s, const uint32_t processMask, bool valueUs
       hn::StoreU(hn::Zero(df4), df4, eOut + i);
       continue;
     }
-    alignas(32) int64_t activeBits[4] = {};
-    for (size_t k = 0; k < n; ++k) activeBits[k] = (chunkBits >> k) & 1 ? -1 : 0;
-    const MD active = hn::RebindMask(dd, hn::Ne(hn::Load(DI64(), activeBits), hn::Zero(DI64())));
+    const MD active = maskOfBitsD(dd, chunkBits);
 
     const VD power = hn::Load(dd, s.power + i);
     const VD time = hn::Load(dd, s.time + i);
@@ -385,11 +402,23 @@ HWY_INLINE VF waveformV(D d, int32_t order, VF t, VF phi, VF height)
   const VF pieceSource = hn::IfThenElseZero(hn::And(inTransition, hn::Ge(n, one)), n);
   const VI piece = hn::ConvertTo(di, pieceSource);
   const float* table = &LaneTables::ptrByPiece.c[n0 - 1][0][0];
-  VF sum = hn::GatherIndex(d, table, piece);
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  // Eight lanes: pieces 0..7 by a lane permutation (gathers are slow on
+  // some CPUs), piece 8 (order 10 only) by a select.
+  const auto indices = hn::IndicesFromVec(d, hn::Min(piece, hn::Set(di, 7)));
+  const MF lastPiece = hn::RebindMask(d, hn::Eq(piece, hn::Set(di, 8)));
+  auto coefficient = [&](int32_t m) {
+    const float* row = table + m * 16;
+    return hn::IfThenElse(lastPiece, hn::Set(d, row[8]), hn::TableLookupLanes(hn::Load(d, row), indices));
+  };
+#else
+  auto coefficient = [&](int32_t m) { return hn::GatherIndex(d, table + m * 16, piece); };
+#endif
+  VF sum = coefficient(0);
   VF power = one;
   for (int32_t m = 1; m <= n0; ++m) {
     power = hn::Mul(power, n);
-    sum = hn::Add(sum, hn::Mul(hn::GatherIndex(d, table + m * 16, piece), power));
+    sum = hn::Add(sum, hn::Mul(coefficient(m), power));
   }
   return hn::IfThenElse(inTransition, hn::Add(ramp, hn::Mul(height, sum)), result);
 }
@@ -813,9 +842,7 @@ void ProcessBank(VoiceLaneState& s, const VoiceBank::Constants& c, const VoiceIn
   const VF maxCutoff = hn::Set(d, c.maxCutoff);
 
   for (size_t i = 0; i < laneCount; i += n) {
-    alignas(32) int32_t activeBits[laneCount];
-    for (size_t k = 0; k < n; ++k) activeBits[k] = (processMask >> (i + k)) & 1 ? -1 : 0;
-    const MF active = hn::RebindMask(d, hn::Ne(hn::Load(di, activeBits), hn::Zero(di)));
+    const MF active = maskOfBits(d, processMask >> i);
     if (hn::AllFalse(d, active)) {
       hn::StoreU(hn::Set(d, -0.0f), d, out + i);
       continue;
