@@ -14,10 +14,17 @@ enum class LaneMath : int32_t {
   // Every lane gives bit for bit the samples of a scalar Voice fed the same
   // events and inputs (under the same floating-point mode).
   exact,
-  // Lanes whose filter has no feedback (or is bypassed) take vector tanh,
-  // sinh, sin, cos and exp of under 1 ulp in the filter, shaper and gain
-  // path; lanes with feedback keep the standard functions. The oscillator path
-  // (modulation envelope, increments, phases, waveforms) stays exact.
+  // Lanes whose filter has no feedback (or is bypassed) take vector
+  // functions of under 1 ulp in the filter, shaper and gain path: tanh of the
+  // gain curve; sin, cos and 2^x of the filter coefficients, sin of ShaperA
+  // and exp of ShaperB, each rounded from a double result and equal to the
+  // library's float result except for the few lanes close to a rounding
+  // boundary, which call the library. The library's sinhf (band-pass and
+  // notch) and tanhf (Tanh shaper) differ from the rounded result too often
+  // and, inside the filter at high resonance, by up to 8e-5 of peak: they stay
+  // per lane. Lanes with feedback keep the standard functions throughout. The
+  // oscillator path (modulation envelope, increments, phases, waveforms)
+  // stays exact.
   vectorMath
 };
 

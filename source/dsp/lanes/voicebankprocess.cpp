@@ -231,8 +231,8 @@ HWY_INLINE VF mixedMath(D d, MF wanted, MF exactLanes, bool vectorAllowed, VF x,
 // result and the standard library's (under 1 ulp) differ by at most
 // (4.5 |y| + 2) * 2^-52 relatively, and rise * decay / normalizer adds one
 // rounding to each side. The float value is taken from the vector result
-// only when rounding both ends of a band 4 times that wide gives the same
-// float; otherwise (and for time 0, |y| > 700 or results outside the normal
+// only when rounding both ends of a band (18 |y| + 16) * 2^-52 wide,
+// about three times that bound, gives the same float; otherwise (and for time 0, |y| > 700 or results outside the normal
 // range) the lane calls std::pow itself.
 
 HWY_INLINE double modEnvelopeOut(double rise, double decay, double normalizer)
