@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 namespace Steinberg {
@@ -38,6 +39,9 @@ public:
     if (!std::isfinite(out)) return 0.0;
     time += timeStep;
     decayFactor *= decayMultiplier;
+    // Below the smallest normal double the factor only costs time (subnormal
+    // arithmetic) and no longer reaches the float output: it becomes 0.
+    if (decayFactor < DBL_MIN) decayFactor = 0.0;
     return out;
   }
 

@@ -78,6 +78,9 @@ public:
   const TransitionBuffer& transitionBuffer() const { return transition; }
   bool isSustained(size_t slot) const { return sustained[slot]; }
   const ModulationSources& modulation() const { return lfo; }
+  // The inputs of the last rendered sample, for tests that drive voices of
+  // their own with the engine's values.
+  const VoiceInputs& voiceInputs() const { return inputs; }
   // The smoother whose target reads this block field (for a pitch ratio,
   // its semitone field).
   const LinearSmoother& smoother(double ParameterBlock::*field) const { return smoothers[smoothedIndex(field)]; }

@@ -1,6 +1,8 @@
 // Proves that the audio path allocates nothing: this binary counts every
 // global allocation while the engine plays notes, steals and renders.
 
+#include "dsp/lanes/denormalmode.h"
+#include "dsp/lanes/voicebank.h"
 #include "dsp/synthengine.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +64,54 @@ TEST(RealTime, TheAudioPathNeverAllocates)
   EXPECT_EQ(allocations.load(), 0);
 
   // The counter itself works: a vector does allocate.
+  const long before = allocations.load();
   counting = true;
   std::vector<int> probe(10);
   counting = false;
-  EXPECT_GE(allocations.load(), 1);
+  EXPECT_GE(allocations.load(), before + 1);
+}
+
+// The voice lanes, from their first call on (the choice of SIMD target
+// included), in both math modes, with tails copied between banks.
+TEST(RealTime, TheVoiceLanesNeverAllocate)
+{
+  ParameterBlock p;
+  p.filterType = 2;
+  p.filterShaper = 1;
+  p.modEnvAttack = 0.3;
+  p.modEnvToFreq1 = 0.3;
+  p.gainEnvCurve = 0.5;
+  VoiceBank bank(48000.0f, 1920.0f);
+  VoiceBank tails(48000.0f, 1920.0f);
+  VoiceInputs in;
+  in.osc1Gain = 1.0f;
+  in.osc1Ratio = in.osc2Ratio = 1.0f;
+  in.cutoff = 2000.0f;
+  in.resonance = 0.5f;
+  in.saturation = 1.0f;
+  in.modEnvToFreq1 = 0.5f;
+  in.gainEnvCurve = 0.5f;
+  float out[8];
+  const long before = allocations.load();
+
+  counting = true;
+  {
+    FlushDenormals mode;
+    for (int block = 0; block < 200; ++block) {
+      bank.setMath(block % 2 ? LaneMath::vectorMath : LaneMath::exact);
+      const size_t lane = static_cast<size_t>(block % 8);
+      if (!bank.isFree(lane)) bank.copyLane(lane, tails, lane);
+      bank.noteOn(lane, block, 0.5f, 220.0f + block, 0.8f, p, 1920.0f);
+      if (block % 3 == 0) bank.release((lane + 4) % 8);
+      for (size_t l = 0; l < 8; ++l)
+        if (!bank.isFree(l)) bank.refreshGainEnvelope(l, p, 1920.0f);
+      for (int n = 0; n < 64; ++n) {
+        bank.process(in, out);
+        tails.processLanes(in, 1u << lane, out);
+      }
+    }
+  }
+  counting = false;
+
+  EXPECT_EQ(allocations.load(), before);
 }

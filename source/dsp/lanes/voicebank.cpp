@@ -1,0 +1,302 @@
+// The bank's note-time operations, one lane at a time. Each mirrors the
+// scalar Voice operation of the same name expression by expression, so that a
+// lane starts every note in the state a Voice would have.
+
+#include "voicebank.h"
+
+#include "../biquad.h"
+#include "../limiting.h"
+#include "../scales.h"
+#include "../voice.h"
+#include "../voicefilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Steinberg {
+namespace Synth {
+
+namespace {
+constexpr float fadeTime = 0.001f; // seconds, start and end fades
+constexpr float silence = 1e-5f;   // -100 dB
+} // namespace
+
+VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
+{
+  std::memset(&s, 0, sizeof s);
+  constants.sampleRate = rate;
+  constants.maxCutoff = VoiceFilter::highestCutoff(rate);
+  constants.fadeLength = static_cast<int32_t>(rate * fadeTime);
+  for (int32_t k = 0; k < Constants::fadeTableSize + 8; ++k) {
+    const int32_t counter = std::min(k, std::max(constants.fadeLength, 0));
+    // The same expression as the gain envelope's fade, without the level.
+    const float ratio = static_cast<float>(counter) / static_cast<float>(constants.fadeLength);
+    const float angle = static_cast<float>(3.141592653589793 * ratio);
+    constants.fadeTable[k] = (1.0f - std::cos(angle)) * 0.5f;
+  }
+
+  const Biquad defaultStage(rate);
+  const double modRate = rate;
+  for (size_t i = 0; i < lanes; ++i) {
+    s.state[i] = code(Voice::State::free);
+    s.noteId[i] = -1;
+    for (int o = 0; o < 2; ++o) s.height[o][i] = 1.0f;
+
+    s.shaper[i] = code(ShaperType::shaperA);
+    s.stageType[i] = code(defaultStage.type);
+    s.cutoff[i] = defaultStage.cutoff;
+    s.q[i] = defaultStage.q;
+
+    // GainEnvelope's own defaults, then the Voice constructor's set().
+    s.gainStage[i] = code(GainEnvelope::Stage::attack);
+    s.gainOneMinusSustain[i] = 1.0f;
+    s.releaseLevel[i] = 1.0f;
+    s.gainValue[i] = 1e-5f;
+    s.threshold[i] = 1e-5f;
+    s.sustainCurrent[i] = 1.0f;
+    s.sustainTarget[i] = 1.0f;
+    setGainEnvelope(i, 0.2f, 0.5f, 0.2f, 1.0f, fadeTime, silence, rampLength);
+
+    s.filterEnvStage[i] = code(FilterEnvelope::Stage::attack);
+    s.filterEnvSustain[i] = 0.2f;
+    s.attackStep[i] = 5.0f / rate;
+    s.decayStep[i] = 2.0f / rate;
+    s.filterEnvOneMinusSustain[i] = 0.8f;
+    s.releaseStep[i] = 1.0f / rate;
+
+    // ModEnvelope constructor, then reset(0.0, 1.0).
+    const double attack = 0.0, curve = 1.0;
+    s.power[i] = attack * curve;
+    s.normalizer[i] = std::pow(s.power[i] / curve, s.power[i]) * std::exp(-s.power[i]);
+    s.timeStep[i] = 1.0 / modRate;
+    s.decayMultiplier[i] = std::exp(-(1.0 / modRate) * curve);
+    s.time[i] = 0.0;
+    s.decayFactor[i] = 1.0;
+  }
+}
+
+void VoiceBank::setGainEnvelope(size_t i, float attackTime, float decay, float sustainLevel,
+  float releaseTime, float fadeTimeSeconds, float thresholdLevel, float rampLength)
+{
+  // GainEnvelope::set.
+  const float rate = sampleRate;
+  s.threshold[i] = thresholdLevel;
+  s.decayTime[i] = std::max(4.0f / rate, decay);
+
+  const float level = clampLevel(sustainLevel);
+  s.sustainTarget[i] = level;
+  s.sustainStep[i] = (level - s.sustainCurrent[i]) / rampLength;
+  s.gainOneMinusSustain[i] = 1.0f - level;
+
+  const int32_t fadeLength = static_cast<int32_t>(rate * fadeTimeSeconds);
+
+  const float releaseSamples = rate * releaseTime;
+  if (releaseSamples > fadeLength)
+    s.releaseMultiplier[i] = std::pow(s.threshold[i], 1.0f / (releaseSamples - fadeLength));
+  else
+    s.releaseMultiplier[i] = s.threshold[i];
+
+  switch (s.gainStage[i]) {
+    case code(GainEnvelope::Stage::attack):
+      s.multiplier[i] = std::pow(1.0f / s.threshold[i],
+        1.0f / (rate * std::max(4.0f / rate, attackTime)));
+      break;
+    case code(GainEnvelope::Stage::decay):
+      s.multiplier[i] = std::pow(s.threshold[i], 1.0f / (rate * decay));
+      break;
+    case code(GainEnvelope::Stage::release):
+      s.multiplier[i] = s.releaseMultiplier[i];
+      break;
+    default:
+      break;
+  }
+}
+
+void VoiceBank::refreshGainEnvelope(size_t lane, const ParameterBlock& p, float rampLength)
+{
+  using Ondrel::Scales;
+  setGainEnvelope(lane, static_cast<float>(Scales::envelopeA.map(p.gainAttack)),
+    static_cast<float>(Scales::envelopeD.map(p.gainDecay)),
+    static_cast<float>(Scales::envelopeS.map(p.gainSustain)),
+    static_cast<float>(Scales::envelopeR.map(p.gainRelease)), fadeTime, silence, rampLength);
+}
+
+void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency,
+  float newVelocity, const ParameterBlock& p, float rampLength)
+{
+  using Ondrel::Scales;
+
+  s.note01[i] = newNote01;
+  s.frequency[i] = newFrequency;
+  s.velocity[i] = newVelocity;
+  s.state[i] = code(Voice::State::held);
+  s.noteId[i] = id;
+
+  // SyncSawOscillator::lockPhase.
+  if (p.osc1PhaseLock) {
+    const float phase = unscaled(p.osc1Phase);
+    s.phase[0][i] = phase - std::floor(phase);
+  }
+  if (p.osc2PhaseLock) {
+    const float phase = unscaled(p.osc2Phase);
+    s.phase[1][i] = phase - std::floor(phase);
+  }
+
+  const bool clean = !p.dirtyBuffer;
+  if (clean) {
+    s.oscLast[0][i] = 0.0f;
+    s.oscLast[1][i] = 0.0f;
+  }
+
+  // VoiceFilter::noteOn.
+  if (clean) {
+    for (int k = 0; k < 4; ++k) s.x1[k][i] = s.x2[k][i] = s.y1[k][i] = s.y2[k][i] = 0.0f;
+    s.lastOutput[i] = 0.0f;
+  }
+  const int32_t type = p.filterType;
+  s.stageType[i] = (type >= code(FilterType::highPass) && type <= code(FilterType::notch)) ? type : code(FilterType::lowPass);
+  s.coefficientsValid[i] = 0;
+  const int32_t shaperIndex = p.filterShaper;
+  s.shaper[i] = (shaperIndex >= code(ShaperType::tanh) && shaperIndex <= code(ShaperType::shaperB)) ? shaperIndex : code(ShaperType::hardClip);
+  s.filterBypass[i] = p.filterType == code(FilterType::bypass) ? 1 : 0;
+
+  // GainEnvelope::start, then the block's gain envelope parameters.
+  s.gainStage[i] = code(GainEnvelope::Stage::attack);
+  s.gainValue[i] = 1e-5f;
+  refreshGainEnvelope(i, p, rampLength);
+
+  // FilterEnvelope::noteOn.
+  {
+    const float attackTime = static_cast<float>(Scales::envelopeA.map(p.filterEnvAttack));
+    const float decayTime = static_cast<float>(Scales::envelopeD.map(p.filterEnvDecay));
+    const float sustainLevel = static_cast<float>(Scales::envelopeS.map(p.filterEnvSustain));
+    const float releaseTime = static_cast<float>(Scales::envelopeR.map(p.filterEnvRelease));
+    const float level = clampLevel(sustainLevel);
+    s.filterEnvStage[i] = code(FilterEnvelope::Stage::attack);
+    s.filterEnvSustain[i] = level;
+    s.filterEnvOneMinusSustain[i] = 1.0f - level;
+    s.attackStep[i] = 1.0f / (attackTime * sampleRate);
+    s.decayStep[i] = 1.0f / (decayTime * sampleRate);
+    s.releaseStep[i] = 1.0f / (releaseTime * sampleRate);
+  }
+
+  // ModEnvelope::reset.
+  {
+    const double attack = Scales::modEnvAttack.map(p.modEnvAttack);
+    const double curve = Scales::modEnvCurve.map(p.modEnvCurve);
+    const double modRate = sampleRate;
+    s.power[i] = attack * curve;
+    s.normalizer[i] = std::pow(s.power[i] / curve, s.power[i]) * std::exp(-s.power[i]);
+    s.timeStep[i] = 1.0 / modRate;
+    s.decayMultiplier[i] = std::exp(-(1.0 / modRate) * curve);
+    s.time[i] = 0.0;
+    s.decayFactor[i] = 1.0;
+  }
+}
+
+void VoiceBank::release(size_t i)
+{
+  s.state[i] = code(Voice::State::released);
+
+  // GainEnvelope::release.
+  float level = s.sustainCurrent[i];
+  if (s.gainStage[i] == code(GainEnvelope::Stage::decay))
+    level = s.gainValue[i] * s.gainOneMinusSustain[i] + s.sustainCurrent[i];
+  s.multiplier[i] = s.releaseMultiplier[i];
+  s.releaseLevel[i] = level;
+  s.gainValue[i] = 1.0f;
+  s.gainStage[i] = code(GainEnvelope::Stage::release);
+
+  // FilterEnvelope::release.
+  s.filterEnvReleaseLevel[i] = s.filterEnvValue[i];
+  s.filterEnvStage[i] = code(FilterEnvelope::Stage::release);
+}
+
+uint32_t VoiceBank::busyLanes() const
+{
+  uint32_t mask = 0;
+  for (size_t i = 0; i < lanes; ++i)
+    if (s.state[i] != freeState) mask |= 1u << i;
+  return mask;
+}
+
+namespace {
+
+template <typename T, size_t N>
+void copyIndex(const T (&from)[N], size_t i, T (&to)[N], size_t j)
+{
+  to[j] = from[i];
+}
+
+template <typename T, size_t M, size_t N>
+void copyIndex(const T (&from)[M][N], size_t i, T (&to)[M][N], size_t j)
+{
+  for (size_t k = 0; k < M; ++k) to[k][j] = from[k][i];
+}
+
+} // namespace
+
+void VoiceBank::copyLane(size_t i, VoiceBank& to, size_t j) const
+{
+  VoiceLaneState& d = to.s;
+  auto copy = [&](const auto& from, auto& into) { copyIndex(from, i, into, j); };
+  copy(s.state, d.state);
+  copy(s.noteId, d.noteId);
+  copy(s.note01, d.note01);
+  copy(s.velocity, d.velocity);
+  copy(s.gain, d.gain);
+  copy(s.frequency, d.frequency);
+  copy(s.filterBypass, d.filterBypass);
+  copy(s.phase, d.phase);
+  copy(s.tick, d.tick);
+  copy(s.height, d.height);
+  copy(s.masterPhase, d.masterPhase);
+  copy(s.masterTick, d.masterTick);
+  copy(s.output, d.output);
+  copy(s.oscLast, d.oscLast);
+  copy(s.shaper, d.shaper);
+  copy(s.stageType, d.stageType);
+  copy(s.coefficientsValid, d.coefficientsValid);
+  copy(s.lastOutput, d.lastOutput);
+  copy(s.cutoff, d.cutoff);
+  copy(s.q, d.q);
+  copy(s.b0, d.b0);
+  copy(s.b1, d.b1);
+  copy(s.b2, d.b2);
+  copy(s.a1, d.a1);
+  copy(s.a2, d.a2);
+  copy(s.x1, d.x1);
+  copy(s.x2, d.x2);
+  copy(s.y1, d.y1);
+  copy(s.y2, d.y2);
+  copy(s.gainStage, d.gainStage);
+  copy(s.fadeCounter, d.fadeCounter);
+  copy(s.decayTime, d.decayTime);
+  copy(s.gainOneMinusSustain, d.gainOneMinusSustain);
+  copy(s.releaseMultiplier, d.releaseMultiplier);
+  copy(s.releaseLevel, d.releaseLevel);
+  copy(s.multiplier, d.multiplier);
+  copy(s.gainValue, d.gainValue);
+  copy(s.threshold, d.threshold);
+  copy(s.sustainCurrent, d.sustainCurrent);
+  copy(s.sustainTarget, d.sustainTarget);
+  copy(s.sustainStep, d.sustainStep);
+  copy(s.filterEnvStage, d.filterEnvStage);
+  copy(s.filterEnvValue, d.filterEnvValue);
+  copy(s.filterEnvSustain, d.filterEnvSustain);
+  copy(s.attackStep, d.attackStep);
+  copy(s.decayStep, d.decayStep);
+  copy(s.filterEnvOneMinusSustain, d.filterEnvOneMinusSustain);
+  copy(s.releaseStep, d.releaseStep);
+  copy(s.filterEnvReleaseLevel, d.filterEnvReleaseLevel);
+  copy(s.decayFactor, d.decayFactor);
+  copy(s.normalizer, d.normalizer);
+  copy(s.decayMultiplier, d.decayMultiplier);
+  copy(s.timeStep, d.timeStep);
+  copy(s.power, d.power);
+  copy(s.time, d.time);
+}
+
+} // namespace Synth
+} // namespace Steinberg

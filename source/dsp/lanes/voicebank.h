@@ -1,0 +1,197 @@
+#pragma once
+
+#include "../../parameter/parameterblock.h"
+#include "../voiceinputs.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Steinberg {
+namespace Synth {
+
+// The lanes keep the scalar classes' enumerations as their int32 values.
+template <typename Enum> constexpr int32_t code(Enum value) { return static_cast<int32_t>(value); }
+
+// How the bank evaluates the functions of the filter, shaper and gain path.
+enum class LaneMath : int32_t {
+  // Every lane gives bit for bit the samples of a scalar Voice fed the same
+  // events and inputs (under the same floating-point mode).
+  exact,
+  // Lanes whose filter has no feedback (or is bypassed) take vector
+  // functions of under 1 ulp in the filter, shaper and gain path: tanh of the
+  // gain curve; sin, cos and 2^x of the filter coefficients, sin of ShaperA
+  // and exp of ShaperB, each rounded from a double result and equal to the
+  // library's float result except for the few lanes close to a rounding
+  // boundary, which call the library. The library's sinhf (band-pass and
+  // notch) and tanhf (Tanh shaper) differ from the rounded result too often
+  // and, inside the filter at high resonance, by up to 8e-5 of peak: they stay
+  // per lane. Lanes with feedback keep the standard functions throughout. The
+  // oscillator path (modulation envelope, increments, phases, waveforms)
+  // stays exact.
+  vectorMath
+};
+
+// The whole state of eight voices, one lane each, as structure of arrays: the
+// value of lane i of every field is at index i. Mirrors Voice and its parts
+// field for field; the four filter sections are interleaved [section][lane].
+// Plain data: copying a lane is copying index i of every array.
+struct alignas(64) VoiceLaneState {
+  static constexpr size_t lanes = 8;
+
+  // The note
+  alignas(32) int32_t state[lanes];  // Voice::State
+  alignas(32) int32_t noteId[lanes];
+  alignas(32) float note01[lanes];
+  alignas(32) float velocity[lanes];
+  alignas(32) float gain[lanes];
+  alignas(32) float frequency[lanes]; // Hz, before the pitch bend
+  alignas(32) int32_t filterBypass[lanes]; // 0 or 1
+
+  // The two oscillators (index 0 and 1) and their previous outputs for FM
+  alignas(32) float phase[2][lanes];
+  alignas(32) float tick[2][lanes];
+  alignas(32) float height[2][lanes];
+  alignas(32) float masterPhase[2][lanes];
+  alignas(32) float masterTick[2][lanes];
+  alignas(32) float output[2][lanes];
+  alignas(32) float oscLast[2][lanes];
+
+  // The filter: shaper, last output, one set of coefficients, four memories
+  alignas(32) int32_t shaper[lanes];
+  alignas(32) int32_t stageType[lanes];
+  alignas(32) int32_t coefficientsValid[lanes]; // 0 or 1
+  alignas(32) float lastOutput[lanes];
+  alignas(32) float cutoff[lanes]; // Hz, of the coefficients below
+  alignas(32) float q[lanes];
+  alignas(32) float b0[lanes];
+  alignas(32) float b1[lanes];
+  alignas(32) float b2[lanes];
+  alignas(32) float a1[lanes];
+  alignas(32) float a2[lanes];
+  alignas(32) float x1[4][lanes];
+  alignas(32) float x2[4][lanes];
+  alignas(32) float y1[4][lanes];
+  alignas(32) float y2[4][lanes];
+
+  // Gain envelope
+  alignas(32) int32_t gainStage[lanes]; // GainEnvelope::State
+  alignas(32) int32_t fadeCounter[lanes];
+  alignas(32) float decayTime[lanes];
+  alignas(32) float gainOneMinusSustain[lanes];
+  alignas(32) float releaseMultiplier[lanes];
+  alignas(32) float releaseLevel[lanes];
+  alignas(32) float multiplier[lanes];
+  alignas(32) float gainValue[lanes];
+  alignas(32) float threshold[lanes];
+  alignas(32) float sustainCurrent[lanes];
+  alignas(32) float sustainTarget[lanes];
+  alignas(32) float sustainStep[lanes];
+
+  // Filter envelope
+  alignas(32) int32_t filterEnvStage[lanes]; // FilterEnvelope::State
+  alignas(32) float filterEnvValue[lanes];
+  alignas(32) float filterEnvSustain[lanes];
+  alignas(32) float attackStep[lanes];
+  alignas(32) float decayStep[lanes];
+  alignas(32) float filterEnvOneMinusSustain[lanes];
+  alignas(32) float releaseStep[lanes];
+  alignas(32) float filterEnvReleaseLevel[lanes];
+
+  // Modulation envelope, double precision like the scalar one
+  alignas(64) double decayFactor[lanes];
+  alignas(64) double normalizer[lanes];
+  alignas(64) double decayMultiplier[lanes];
+  alignas(64) double timeStep[lanes];
+  alignas(64) double power[lanes];
+  alignas(64) double time[lanes];
+};
+
+// Eight voices in SIMD lanes: lane i of a bank does, sample by sample, exactly
+// what a scalar Voice does (the same operations in the same order). Four
+// banks make the engine's 32 voices; slot = bank * 8 + lane.
+//
+// Use from the engine:
+// - construct one bank per eight slots at setup (the only allocation is the
+//   object itself; every operation below is real-time safe);
+// - noteOn / release / refreshGainEnvelope per lane, exactly where the scalar
+//   engine calls the same operations of a Voice;
+// - process(inputs, out) once per sample: out[i] is lane i's sample, -0.0f
+//   for a free lane, so summing out[0..7] of bank 0, then bank 1, ... into a
+//   sum that starts at +0.0f gives the scalar engine's slot-order sum bit for
+//   bit. A free lane keeps its whole state (oscillator phases, filter memory,
+//   envelopes' carried-over values) for its next note, as a Voice does;
+// - a stolen voice's tail: copyLane() into a lane of a tail bank, then
+//   process that lane with the inputs frozen at the steal, processLanes(frozen,
+//   1u << lane, out), or several tails that share one frozen input set in one
+//   call; stop(lane) frees a tail lane whose time is up;
+// - run under FlushDenormals (denormalmode.h); the exact mode matches the
+//   scalar Voice under the same floating-point mode.
+// The SIMD code is chosen at run time for the CPU (AVX2, SSE4, ... down to the
+// portable baseline); the exact mode gives the same samples on every target.
+class VoiceBank {
+public:
+  static constexpr size_t lanes = VoiceLaneState::lanes;
+  static constexpr uint32_t allLanes = (1u << lanes) - 1;
+
+  // rampLength: the engine's smoothing ramp, samples.
+  VoiceBank(float sampleRate, float rampLength);
+
+  // As Voice::noteOn for one lane.
+  void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity,
+    const ParameterBlock& parameters, float rampLength);
+  // As Voice::release.
+  void release(size_t lane);
+  // As Voice::refreshGainEnvelope.
+  void refreshGainEnvelope(size_t lane, const ParameterBlock& parameters, float rampLength);
+  // Marks a lane free without touching the rest of its state (ends a tail).
+  void stop(size_t lane) { s.state[lane] = freeState; }
+
+  // One sample for every lane that is not free; out gets 8 samples in lane
+  // order, -0.0f for free lanes.
+  void process(const VoiceInputs& inputs, float* out) { processLanes(inputs, allLanes, out); }
+  // The same for the lanes in laneMask (bit i = lane i) only; the other lanes
+  // give -0.0f and keep their state.
+  void processLanes(const VoiceInputs& inputs, uint32_t laneMask, float* out);
+
+  // Copies the whole state of one lane into a lane of this or another bank
+  // of the same sample rate.
+  void copyLane(size_t fromLane, VoiceBank& to, size_t toLane) const;
+
+  void setMath(LaneMath math) { mathMode = math; }
+  LaneMath math() const { return mathMode; }
+
+  int32_t state(size_t lane) const { return s.state[lane]; }
+  bool isFree(size_t lane) const { return s.state[lane] == freeState; }
+  // Bit i set for every lane that is not free.
+  uint32_t busyLanes() const;
+  int32_t noteId(size_t lane) const { return s.noteId[lane]; }
+  float gain(size_t lane) const { return s.gain[lane]; }
+  int32_t gainEnvelopeStage(size_t lane) const { return s.gainStage[lane]; }
+  float sampleRateHz() const { return sampleRate; }
+  const VoiceLaneState& laneState() const { return s; }
+
+  // Values shared by all lanes, fixed at construction.
+  struct Constants {
+    float sampleRate;
+    float maxCutoff;       // Hz
+    int32_t fadeLength;    // samples
+    // (1 - cos(pi k / fadeLength)) * 0.5 for k = 0..fadeLength, the gain
+    // envelope's fade factor; longer fades use the formula itself.
+    static constexpr int32_t fadeTableSize = 1024;
+    alignas(32) float fadeTable[fadeTableSize + 8];
+  };
+
+private:
+  static constexpr int32_t freeState = 2; // code(Voice::State::free)
+
+  void setGainEnvelope(size_t lane, float attackTime, float decay, float sustainLevel,
+    float releaseTime, float fadeTime, float thresholdLevel, float rampLength);
+
+  VoiceLaneState s;
+  Constants constants;
+  float sampleRate;
+  LaneMath mathMode = LaneMath::exact;
+};
+
+} // namespace Synth
+} // namespace Steinberg

@@ -1,0 +1,365 @@
+// The voice lanes against the scalar Voice: a table of patches crossed with
+// event scripts, in both math modes, on the CPU's best SIMD target and on the
+// portable baseline.
+
+#include "lanetesting.h"
+
+#include "dsp/lanes/lanetargets.h"
+
+#include <functional>
+
+namespace Steinberg {
+namespace Synth {
+namespace {
+
+using namespace LaneTesting;
+
+struct Patch {
+  std::string name;
+  std::function<void(ParameterBlock&)> apply;
+};
+
+void heavy(ParameterBlock& p)
+{
+  p.osc1PTROrder = 10;
+  p.osc2PTROrder = 10;
+  p.osc1SyncType = 1;
+  p.osc2SyncType = 1;
+  p.osc1Sync = 0.2;
+  p.osc2Sync = 0.15;
+  p.filterType = 2;
+  p.filterShaper = 1;
+  p.fmOsc1ToSync1 = 0.4;
+  p.fmOsc1ToFreq2 = 0.3;
+  p.fmOsc2ToSync1 = 0.2;
+  p.modEnvAttack = 0.3;
+  p.modEnvToFreq1 = 0.3;
+  p.modEnvToSync2 = 0.4;
+  p.lfoToFreq2 = 0.2;
+  p.lfoToSync1 = 0.3;
+  p.modNoise = 0.3;
+  p.cutoffAmount = 0.8;
+  p.resonanceAmount = 0.5;
+}
+
+std::vector<Patch> patchTable()
+{
+  std::vector<Patch> t;
+  t.push_back({"default", [](ParameterBlock&) {}});
+  t.push_back({"heavy", heavy});
+  for (int order = 0; order <= 11; ++order)
+    t.push_back({"order" + std::to_string(order), [order](ParameterBlock& p) {
+      p.osc1PTROrder = order;
+      p.osc2PTROrder = (order + 5) % 12;
+      p.fmOsc1ToFreq2 = 0.2;
+      p.osc2Semi = 0.6;
+    }});
+  for (int sync = 0; sync <= 3; ++sync)
+    t.push_back({"sync" + std::to_string(sync), [sync](ParameterBlock& p) {
+      p.osc1SyncType = sync;
+      p.osc2SyncType = (sync + 1) % 4;
+      p.osc1Sync = 0.3;
+      p.osc2Sync = 0.1;
+      p.modEnvAttack = 0.2;
+      p.modEnvToSync1 = 0.3;
+      p.modEnvToFreq2 = 0.2;
+      p.lfoToSync2 = 0.3;
+      p.lfoToFreq1 = 0.1;
+      p.modNoise = 0.5;
+    }});
+  t.push_back({"fm1to1", [](ParameterBlock& p) { p.fmOsc1ToSync1 = 0.7; p.osc1SyncType = 1; }});
+  t.push_back({"fm1to2", [](ParameterBlock& p) { p.fmOsc1ToFreq2 = 0.8; }});
+  t.push_back({"fm2to1", [](ParameterBlock& p) { p.fmOsc2ToSync1 = 0.6; p.osc1SyncType = 2; }});
+  for (int type = 0; type <= 4; ++type)
+    for (int shaper = 0; shaper <= 3; ++shaper)
+      for (int feedback = 0; feedback <= 1; ++feedback)
+        t.push_back({"filter" + std::to_string(type) + "shaper" + std::to_string(shaper)
+                       + (feedback ? "fb" : ""),
+          [=](ParameterBlock& p) {
+            p.filterType = type;
+            p.filterShaper = shaper;
+            p.feedback = feedback ? 0.6 : 0.0;
+            p.saturation = 0.6;
+            p.cutoff = 0.6;
+            p.resonance = 0.7;
+            p.cutoffAmount = 0.7;
+            p.resonanceAmount = 0.4;
+            p.filterEnvAttack = 0.2;
+            p.filterEnvSustain = 0.3;
+            p.osc2Semi = 0.55;
+          }});
+  t.push_back({"gainCurve", [](ParameterBlock& p) { p.gainEnvCurve = 0.7; p.gainAttack = 0.2; }});
+  t.push_back({"gainCurveFeedback", [](ParameterBlock& p) {
+    p.gainEnvCurve = 0.4;
+    p.feedback = 0.3;
+    p.filterShaper = 2;
+  }});
+  t.push_back({"keyFollow", [](ParameterBlock& p) {
+    p.keyToCutoff = 0.9;
+    p.keyToFeedback = 0.8;
+    p.cutoff = 0.5;
+    p.filterShaper = 3;
+  }});
+  t.push_back({"keyFollowNegative", [](ParameterBlock& p) {
+    p.keyToCutoff = 0.1;
+    p.keyToFeedback = 0.2;
+    p.feedback = 0.4;
+    p.filterShaper = 1;
+  }});
+  t.push_back({"dirtyBuffer", [](ParameterBlock& p) {
+    p.dirtyBuffer = true;
+    p.feedback = 0.5;
+    p.filterShaper = 2;
+    p.fmOsc1ToFreq2 = 0.4;
+  }});
+  t.push_back({"phaseLock", [](ParameterBlock& p) {
+    p.osc1PhaseLock = true;
+    p.osc1Phase = 0.3;
+    p.osc2PhaseLock = true;
+    p.osc2Phase = 1.0;
+  }});
+  const double depths[] = {0.0, 0.3, 1.0};
+  for (int which = 0; which < 4; ++which)
+    for (double curve : {0.0, 0.5, 1.0})
+      t.push_back({"modEnv" + std::to_string(which) + "curve" + std::to_string(int(curve * 10)),
+        [=](ParameterBlock& p) {
+          p.modEnvAttack = 0.35;
+          p.modEnvCurve = curve;
+          p.osc1SyncType = 1;
+          p.osc2SyncType = 3;
+          double* d[] = {&p.modEnvToFreq1, &p.modEnvToSync1, &p.modEnvToFreq2, &p.modEnvToSync2};
+          *d[which] = depths[1 + which % 2];
+        }});
+  t.push_back({"modEnvLongAttack", [](ParameterBlock& p) {
+    p.modEnvAttack = 1.0;
+    p.modEnvCurve = 1.0;
+    p.modEnvToFreq1 = 0.2;
+  }});
+  t.push_back({"modEnvNoDepth", [](ParameterBlock& p) { p.modEnvAttack = 0.5; p.modEnvCurve = 0.9; }});
+  t.push_back({"lfoDepths", [](ParameterBlock& p) {
+    p.lfoToFreq1 = 0.3;
+    p.lfoToSync1 = 0.2;
+    p.lfoToFreq2 = 0.4;
+    p.lfoToSync2 = 0.5;
+    p.osc1SyncType = 1;
+    p.osc2SyncType = 1;
+    p.modNoise = 0.7;
+    p.lfoFrequency = 0.8;
+  }});
+  t.push_back({"silentOscillators", [](ParameterBlock& p) { p.osc1Gain = 0.0; p.osc2Gain = 0.0; }});
+  t.push_back({"shortEnvelopes", [](ParameterBlock& p) {
+    p.gainAttack = 0.0;
+    p.gainDecay = 0.0;
+    p.gainRelease = 0.0;
+    p.gainSustain = 0.0;
+    p.filterEnvRelease = 0.0;
+  }});
+  return t;
+}
+
+// What one script does to the harness; it runs the samples itself.
+using Script = void (*)(LaneHarness&);
+
+void staggeredChord(LaneHarness& h)
+{
+  for (size_t lane = 0; lane < 8; ++lane) {
+    h.noteOn(lane, int32_t(lane), 40 + int(lane) * 5, 0.3f + 0.08f * lane);
+    h.run(300 + 37 * lane);
+  }
+  h.run(24000);
+  for (size_t lane = 0; lane < 8; lane += 2) {
+    h.release(lane);
+    h.run(111);
+  }
+  h.run(30000);
+  // Retrigger freed and sounding lanes; the freed ones carry their state.
+  h.noteOn(0, 100, 61, 0.9f);
+  h.noteOn(3, 103, 50, 0.5f);
+  h.pitchBend = 1.0594631f;
+  h.run(9000);
+  h.pitchBend = 1.0f;
+  for (size_t lane = 0; lane < 8; ++lane) h.release(lane);
+  for (int k = 0; k < 200 && !h.allFree(); ++k) h.run(1000);
+  EXPECT_TRUE(h.allFree());
+  h.noteOn(5, 7, 72, 0.7f);
+  h.run(5000);
+}
+
+// Note-ons in the middle of blocks, changed parameters between blocks, a
+// frozen-input tail of a voice that is then stolen, and block size 1.
+void stealsAndTails(LaneHarness& h)
+{
+  for (size_t lane = 0; lane < 8; ++lane) h.noteOn(lane, int32_t(lane), 48 + int(lane) * 3, 0.8f);
+  h.run(4000, 64);
+  h.renderTail(2, 241);
+  h.noteOn(2, 50, 70, 0.6f);
+  h.run(17);
+  h.renderTail(6, 241);
+  h.noteOn(6, 51, 33, 1.0f);
+  h.parameters.cutoff = 0.3;
+  h.parameters.osc2Gain = 0.4;
+  h.parameters.gainSustain = 0.9;
+  h.run(6000, 1);
+  h.release(1);
+  h.release(2);
+  h.run(20000, 4096);
+}
+
+// A chord held past the point where the modulation envelope's decay factor
+// falls below the smallest normal double.
+void longHold(LaneHarness& h)
+{
+  h.parameters.gainDecay = 1.0;
+  for (size_t lane = 0; lane < 8; ++lane) h.noteOn(lane, int32_t(lane), 36 + int(lane) * 7, 0.8f);
+  h.run(size_t(13.0f * LaneHarness::rate));
+}
+
+struct Case {
+  LaneMath math;
+  bool baseline;
+};
+
+class VoiceBankOracle : public ::testing::TestWithParam<Case> {
+protected:
+  void SetUp() override
+  {
+    if (GetParam().baseline) forceBaselineLaneTarget();
+  }
+  void TearDown() override { releaseLaneTarget(); }
+
+  void check(const Patch& patch, Script script)
+  {
+    ParameterBlock p;
+    patch.apply(p);
+    LaneHarness h(p, GetParam().math);
+    script(h);
+    EXPECT_FALSE(h.mismatch.any) << patch.name << ": " << h.mismatch.what;
+    // Oscillator gains of 0 may hold a script's voices silent throughout.
+    if (std::string(patch.name) != "silentOscillators") {
+      EXPECT_GT(h.peak, 0.0f) << patch.name;
+    }
+    if (GetParam().math == LaneMath::vectorMath) {
+      EXPECT_LE(h.maxError, 1e-5f * h.peak) << patch.name;
+    }
+  }
+};
+
+TEST_P(VoiceBankOracle, staggeredChordOverEveryPatch)
+{
+  for (const auto& patch : patchTable()) check(patch, staggeredChord);
+}
+
+TEST_P(VoiceBankOracle, stealsTailsAndBlockSizesOverEveryPatch)
+{
+  for (const auto& patch : patchTable()) check(patch, stealsAndTails);
+}
+
+TEST_P(VoiceBankOracle, holdsLongerThanTwelveSeconds)
+{
+  const auto table = patchTable();
+  for (const auto& patch : table)
+    if (patch.name == "default" || patch.name == "heavy" || patch.name == "modEnv1curve10"
+        || patch.name == "modEnvLongAttack")
+      check(patch, longHold);
+}
+
+// Every lane of one bank with its own filter type, shaper and feedback.
+TEST_P(VoiceBankOracle, mixedFilterTypesAndShapersInOneBank)
+{
+  ParameterBlock p;
+  heavy(p);
+  LaneHarness h(p, GetParam().math);
+  std::vector<ParameterBlock> perLane(8, p);
+  for (size_t lane = 0; lane < 8; ++lane) {
+    perLane[lane].filterType = int32_t(lane % 5);
+    perLane[lane].filterShaper = int32_t((lane * 3) % 4);
+    perLane[lane].dirtyBuffer = lane % 2 == 1;
+    h.noteOn(lane, int32_t(lane), 45 + int(lane) * 4, 0.9f, &perLane[lane]);
+    h.run(100);
+  }
+  h.parameters.feedback = 0.5; // some lanes get feedback through key follow too
+  h.parameters.keyToFeedback = 0.3;
+  h.run(20000);
+  for (size_t lane = 0; lane < 8; ++lane) h.noteOn(lane, int32_t(20 + lane), 60 + int(lane), 0.5f, &perLane[7 - lane]);
+  h.run(20000);
+  EXPECT_FALSE(h.mismatch.any) << h.mismatch.what;
+  if (GetParam().math == LaneMath::vectorMath) {
+    EXPECT_LE(h.maxError, 1e-5f * h.peak);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, VoiceBankOracle,
+  ::testing::Values(Case{LaneMath::exact, false}, Case{LaneMath::vectorMath, false},
+    Case{LaneMath::exact, true}, Case{LaneMath::vectorMath, true}),
+  [](const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.math == LaneMath::exact ? "exact" : "vectorMath")
+      + (info.param.baseline ? "Baseline" : "BestTarget");
+  });
+
+TEST(VoiceBankTargets, baselineIsAnotherTargetThanTheBest)
+{
+  const std::string best = laneTargetName();
+  forceBaselineLaneTarget();
+  const std::string baseline = laneTargetName();
+  releaseLaneTarget();
+  EXPECT_NE(best, baseline);
+  EXPECT_EQ(best, std::string(laneTargetName()));
+}
+
+// The scalar oracle without flush-to-zero: the lanes give its samples too.
+TEST(VoiceBankExactness, matchesWithoutFlushToZeroAsWell)
+{
+  ParameterBlock p;
+  heavy(p);
+  p.osc1Gain = 0.0; // decaying filter memories pass through subnormals
+  p.osc2Gain = 0.0;
+  LaneHarness h(p, LaneMath::exact);
+  for (size_t lane = 0; lane < 8; ++lane) h.noteOn(lane, int32_t(lane), 40 + int(lane), 0.5f);
+  for (size_t n = 0; n < 30000 && !h.mismatch.any; ++n) {
+    if (n % 512 == 0) h.startBlock();
+    VoiceInputs in = h.source.next();
+    if (n < 2000) in.osc1Gain = 0.5f;
+    h.lastInputs = in;
+    h.step(in);
+    ++h.rendered;
+  }
+  EXPECT_FALSE(h.mismatch.any) << h.mismatch.what;
+}
+
+TEST(VoiceBankLanes, freeLanesGiveNegativeZeroAndKeepTheirState)
+{
+  ParameterBlock p;
+  VoiceBank bank(48000.0f, 1920.0f);
+  const VoiceLaneState before = bank.laneState();
+  VoiceInputs in;
+  float out[8];
+  bank.process(in, out);
+  for (float x : out) EXPECT_EQ(bitsOf(x), bitsOf(-0.0f));
+  EXPECT_EQ(0, std::memcmp(&before, &bank.laneState(), sizeof before));
+
+  bank.noteOn(3, 9, 0.5f, 440.0f, 1.0f, p, 1920.0f);
+  EXPECT_EQ(bank.busyLanes(), 1u << 3);
+  const VoiceLaneState started = bank.laneState();
+  bank.processLanes(in, 1u << 2, out); // lane 3 not asked for
+  EXPECT_EQ(0, std::memcmp(&started, &bank.laneState(), sizeof started));
+  bank.process(in, out);
+  EXPECT_NE(0, std::memcmp(&started, &bank.laneState(), sizeof started));
+  EXPECT_EQ(bank.noteId(3), 9);
+  bank.stop(3);
+  EXPECT_TRUE(bank.isFree(3));
+}
+
+TEST(FlushDenormalsMode, setsAndRestoresTheCallersMode)
+{
+  volatile float tiny = 1e-40f; // subnormal
+  volatile float half = 0.5f;
+  {
+    FlushDenormals mode;
+    EXPECT_EQ(tiny * half, 0.0f);
+  }
+  EXPECT_NE(tiny * half, 0.0f);
+}
+
+} // namespace
+} // namespace Synth
+} // namespace Steinberg
