@@ -1,5 +1,6 @@
 #include "plugprocessor.h"
 
+#include "dsp/lanes/denormalmode.h"
 #include "parameter/parameterconversion.h"
 #include "parameter/parameterstate.h"
 #include "plugids.h"
@@ -252,6 +253,9 @@ void PlugProcessor::passThroughBypassed(ProcessData& data)
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
 {
+  // Subnormal numbers change no audible sample but can cost the voices half
+  // their time; the host's own floating-point mode is back on return.
+  const FlushDenormals denormals;
   adoptPendingState();
   takeParameterChanges(data.inputParameterChanges);
   publishParameters();

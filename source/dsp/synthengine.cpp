@@ -1,5 +1,7 @@
 #include "synthengine.h"
 
+#include "lanevoices.h"
+#include "scalarvoices.h"
 #include "scales.h"
 
 #include <algorithm>
@@ -92,17 +94,26 @@ void SynthEngine::setup(double newSampleRate)
 
   // Everything that can fail to allocate happens before the engine changes,
   // so a failed setup leaves the previous one intact.
-  std::array<std::unique_ptr<Voice>, voiceCount> newVoices;
-  for (auto& slot : newVoices) slot = std::make_unique<Voice>(rate, ramp);
+  std::unique_ptr<VoiceSlots> newSlots;
+  if (kind == VoiceEngine::lanes)
+    newSlots = std::make_unique<LaneVoices>(rate, ramp);
+  else
+    newSlots = std::make_unique<ScalarVoices>(rate, ramp);
   // 5 ms plus one sample; 221 at 44100 Hz. Computed as 1 minus the
   // truncation of the negated product, which is the rounding the ring's
   // length has always had; keep the form.
   const size_t length = static_cast<size_t>(1 - static_cast<int64_t>(newSampleRate * -0.005));
-  transition.samples.resize(length, 0.0f);
+  std::vector<float> weights(length);
+  for (size_t l = 0; l < length; ++l) weights[l] = TransitionBuffer::weight(l, length);
+  transition.samples.reserve(length);
 
+  // Tails still to come go into the ring as they are before it changes.
+  if (slots) slots->settleTails(transition);
+  transition.samples.resize(length, 0.0f);
+  transition.weights = std::move(weights);
   sampleRate = rate;
   rampLength = ramp;
-  voices = std::move(newVoices);
+  slots = std::move(newSlots);
   if (transition.readPos >= length || transition.endPos >= length) {
     // The buffer shrank under a tail that was still playing: drop the tail.
     transition.active = false;
@@ -130,7 +141,7 @@ void SynthEngine::prepareBlock(double /*tempo*/)
     for (size_t slot = 0; slot < voiceCount; ++slot) {
       if (!sustained[slot]) continue;
       sustained[slot] = false;
-      voices[slot]->release();
+      slots->release(slot);
     }
   }
   pedalDown = down;
@@ -144,11 +155,7 @@ void SynthEngine::copyDiscreteInputs()
   inputs.osc2PTROrder = parameters.osc2PTROrder;
 }
 
-void SynthEngine::refreshGainEnvelopes()
-{
-  for (auto& v : voices)
-    if (v->state != Voice::State::free) v->refreshGainEnvelope(parameters, rampLength);
-}
+void SynthEngine::refreshGainEnvelopes() { slots->refreshGainEnvelopes(parameters, rampLength); }
 
 void SynthEngine::startBlock(size_t length, float* left, float* right)
 {
@@ -197,17 +204,8 @@ void SynthEngine::renderSamples(size_t end)
     inputs.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
     inputs.pitchBend = bendFactor(smoothers[pitchBend].advance());
 
-    float sum = 0.0f;
-    for (auto& v : voices)
-      if (v->state != Voice::State::free) sum += v->process(inputs);
-
-    if (transition.active) {
-      const size_t n = transition.samples.size();
-      sum += transition.samples[transition.readPos];
-      transition.samples[transition.readPos] = 0.0f;
-      transition.readPos = (transition.readPos + 1) % n;
-      if (transition.readPos == transition.endPos) transition.active = false;
-    }
+    float sum = slots->sum(inputs);
+    if (transition.active) sum += slots->playTransition(transition);
 
     // Volume and expression multiply as squares; both at 1 leave the output
     // exactly as it is.
@@ -236,8 +234,8 @@ size_t SynthEngine::chooseStealCandidate() const
   size_t candidate = 0;
   float quietest = 1.0f;
   for (size_t i = 0; i < voiceCount; ++i) {
-    const Voice& v = *voices[i];
-    if (v.gainEnvelope.stage() != GainEnvelope::Stage::attack && v.gain < quietest) {
+    const VoiceView v = slots->view(i);
+    if (v.gainStage != GainEnvelope::Stage::attack && v.gain < quietest) {
       quietest = v.gain;
       candidate = i;
     }
@@ -245,25 +243,12 @@ size_t SynthEngine::chooseStealCandidate() const
   return candidate;
 }
 
-void SynthEngine::renderStealTail(Voice& stolen)
+void SynthEngine::renderStealTail(size_t slot)
 {
-  // The stolen voice's next 5 ms, faded out with a raised cosine, go into
-  // the ring on top of whatever it still holds.
+  // The stolen voice's next 5 ms, faded out with a raised cosine, are mixed
+  // into the ring on top of whatever it still holds.
   refreshInputsWithoutAdvancing();
-
-  const size_t n = transition.samples.size();
-  const size_t r = transition.readPos;
-  transition.active = true;
-  transition.endPos = r;
-  for (size_t l = 0; l < n; ++l) {
-    if (stolen.state == Voice::State::free) {
-      transition.endPos = (r + l) % n;
-      break;
-    }
-    const float ratio = static_cast<float>(3.141592653589793 * static_cast<double>(l) / static_cast<double>(n));
-    const float weight = (std::cos(ratio) + 1.0f) / 2.0f;
-    transition.samples[(r + l) % n] += stolen.process(inputs) * weight;
-  }
+  slots->steal(slot, inputs, transition);
 }
 
 void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velocity)
@@ -272,14 +257,15 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
 
   size_t slot = voiceCount;
   for (size_t i = 0; i < voiceCount; ++i) {
-    if (voices[i]->noteId == noteId || voices[i]->state == Voice::State::free) {
+    const VoiceView v = slots->view(i);
+    if (v.noteId == noteId || v.state == Voice::State::free) {
       slot = i;
       break;
     }
   }
   if (slot == voiceCount) {
     slot = chooseStealCandidate();
-    renderStealTail(*voices[slot]);
+    renderStealTail(slot);
   }
 
   if (!std::isfinite(tuning)) tuning = 0.0f;
@@ -294,7 +280,7 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
   if (!(frequency <= maxNoteFrequency)) frequency = maxNoteFrequency;
 
   sustained[slot] = false;
-  voices[slot]->noteOn(noteId, note01, frequency, velocity, parameters, rampLength);
+  slots->noteOn(slot, noteId, note01, frequency, velocity, parameters, rampLength);
 }
 
 void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)
@@ -303,11 +289,11 @@ void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)
   // A voice that has already ended stays silent: hosts repeat note-offs
   // after loops and stops.
   for (size_t slot = 0; slot < voiceCount; ++slot) {
-    Voice& v = *voices[slot];
+    const VoiceView v = slots->view(slot);
     if (v.noteId != noteId || v.state == Voice::State::free) continue;
     // Under the pedal a held note sounds on; one already released stays so.
     if (!pedalDown)
-      v.release();
+      slots->release(slot);
     else if (v.state == Voice::State::held)
       sustained[slot] = true;
     return;

@@ -4,8 +4,10 @@
 #include "modulationsources.h"
 #include "smoothedvalues.h"
 #include "smoother.h"
+#include "transitionbuffer.h"
 #include "voice.h"
 #include "voiceinputs.h"
+#include "voiceslots.h"
 
 #include <array>
 #include <cstddef>
@@ -16,12 +18,10 @@
 namespace Steinberg {
 namespace Synth {
 
-// Ring buffer holding the faded-out tail of a stolen voice.
-struct TransitionBuffer {
-  std::vector<float> samples;
-  bool active = false;
-  size_t readPos = 0; // below samples.size() whenever active
-  size_t endPos = 0;
+// How the engine computes its voices. Both give the same samples.
+enum class VoiceEngine {
+  lanes,  // in SIMD lanes, steal tails alongside the block: what plays
+  scalar, // one Voice after the other, tails at the steal: the reference
 };
 
 // The sound-producing core: 32 voices, the shared LFO and noise, the
@@ -30,9 +30,9 @@ struct TransitionBuffer {
 // thread, except setup, which allocates and belongs to activation.
 class SynthEngine {
 public:
-  static constexpr size_t voiceCount = 32;
+  static constexpr size_t voiceCount = VoiceSlots::count;
 
-  SynthEngine() = default;
+  explicit SynthEngine(VoiceEngine kind = VoiceEngine::lanes) : kind(kind) {}
 
   // The live parameter values; the engine only reads them.
   ParameterBlock parameters;
@@ -74,7 +74,9 @@ public:
 
   // Read-only views for tests and tools.
   float rampLengthSamples() const { return rampLength; }
-  const Voice* voice(size_t slot) const { return voices[slot].get(); }
+  // What a slot's voice is doing; a free, silent voice before the first setup.
+  VoiceView voiceView(size_t slot) const { return isSetUp() ? slots->view(slot) : VoiceView {}; }
+  VoiceEngine voiceEngine() const { return kind; }
   const TransitionBuffer& transitionBuffer() const { return transition; }
   bool isSustained(size_t slot) const { return sustained[slot]; }
   const ModulationSources& modulation() const { return lfo; }
@@ -86,19 +88,20 @@ public:
   const LinearSmoother& smoother(double ParameterBlock::*field) const { return smoothers[smoothedIndex(field)]; }
 
 private:
-  bool isSetUp() const { return voices[0] != nullptr; }
+  bool isSetUp() const { return slots != nullptr; }
   void renderSamples(size_t end);
   void refreshGainEnvelopes();
   void copyDiscreteInputs();
   void refreshInputsWithoutAdvancing();
   size_t chooseStealCandidate() const;
-  void renderStealTail(Voice& stolen);
+  void renderStealTail(size_t slot);
 
   float sampleRate = 44100.0f;
   ModulationSources lfo;
   VoiceInputs inputs;
   std::array<LinearSmoother, smoothedCount> smoothers; // as smoothedValues lists them
-  std::array<std::unique_ptr<Voice>, voiceCount> voices;
+  VoiceEngine kind;
+  std::unique_ptr<VoiceSlots> slots;
   TransitionBuffer transition;
   float rampLength = 1764.0f; // samples; 40 ms
   bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock

@@ -36,7 +36,7 @@ TEST(EngineSetup, TransitionBufferLengthFollowsTheRate)
     e.setup(c.rate);
     EXPECT_EQ(e.transitionBuffer().samples.size(), c.length) << c.rate;
     EXPECT_FLOAT_EQ(e.rampLengthSamples(), c.ramp) << c.rate;
-    for (size_t i = 0; i < SynthEngine::voiceCount; ++i) EXPECT_EQ(e.voice(i)->state, Voice::State::free);
+    for (size_t i = 0; i < SynthEngine::voiceCount; ++i) EXPECT_EQ(e.voiceView(i).state, Voice::State::free);
   }
 }
 
@@ -106,8 +106,8 @@ TEST(EngineNotes, PitchAndTuningGiveTheNoteFrequency)
   for (const auto& c : cases) {
     EngineRig rig;
     rig.engine.noteOn(5, c.pitch, c.tuning, 1.0f);
-    EXPECT_NEAR(rig.engine.voice(0)->frequency, c.frequency, c.frequency * 2e-6) << c.pitch;
-    EXPECT_FLOAT_EQ(rig.engine.voice(0)->note01, c.pitch / 127.0f);
+    EXPECT_NEAR(rig.engine.voiceView(0).frequency, c.frequency, c.frequency * 2e-6) << c.pitch;
+    EXPECT_FLOAT_EQ(rig.engine.voiceView(0).note01, c.pitch / 127.0f);
   }
 }
 
@@ -118,27 +118,27 @@ TEST(EngineNotes, SlotsByNoteId)
   e.noteOn(10, 60, 0, 1);
   e.noteOn(11, 62, 0, 1);
   e.noteOn(12, 64, 0, 1);
-  EXPECT_EQ(e.voice(0)->noteId, 10);
-  EXPECT_EQ(e.voice(2)->noteId, 12);
+  EXPECT_EQ(e.voiceView(0).noteId, 10);
+  EXPECT_EQ(e.voiceView(2).noteId, 12);
 
   // A repeated id restarts its own voice when no free slot comes first.
   rig.render(2000);
   e.noteOn(11, 70, 0, 1);
-  EXPECT_EQ(e.voice(1)->frequency, 440.0f * std::pow(2.0f, 1.0f / 12.0f));
-  EXPECT_EQ(e.voice(3)->state, Voice::State::free);
+  EXPECT_EQ(e.voiceView(1).frequency, 440.0f * std::pow(2.0f, 1.0f / 12.0f));
+  EXPECT_EQ(e.voiceView(3).state, Voice::State::free);
 
   // A free slot before the id's slot wins.
   e.noteOff(10, 60);
   rig.render(30000);
-  ASSERT_EQ(e.voice(0)->state, Voice::State::free);
+  ASSERT_EQ(e.voiceView(0).state, Voice::State::free);
   e.noteOn(12, 40, 0, 1);
-  EXPECT_EQ(e.voice(0)->noteId, 12);
+  EXPECT_EQ(e.voiceView(0).noteId, 12);
 
   // Note-offs release by id; an unknown id changes nothing.
   e.noteOff(4711, 60);
-  EXPECT_EQ(e.voice(1)->state, Voice::State::held);
+  EXPECT_EQ(e.voiceView(1).state, Voice::State::held);
   e.noteOff(11, 0);
-  EXPECT_EQ(e.voice(1)->state, Voice::State::released);
+  EXPECT_EQ(e.voiceView(1).state, Voice::State::released);
 }
 
 TEST(EngineNotes, OneSharedIdPlaysOneVoiceAtATime)
@@ -148,10 +148,10 @@ TEST(EngineNotes, OneSharedIdPlaysOneVoiceAtATime)
     rig.engine.noteOn(-1, static_cast<int16_t>(40 + i), 0, 1);
     rig.render(64);
   }
-  for (size_t s = 1; s < SynthEngine::voiceCount; ++s) EXPECT_EQ(rig.engine.voice(s)->state, Voice::State::free);
+  for (size_t s = 1; s < SynthEngine::voiceCount; ++s) EXPECT_EQ(rig.engine.voiceView(s).state, Voice::State::free);
   EXPECT_FALSE(rig.engine.transitionBuffer().active);
   rig.engine.noteOff(-1, 0);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::released);
 }
 
 TEST(EngineStealing, TheQuietestVoiceOutOfItsAttackIsTaken)
@@ -165,8 +165,8 @@ TEST(EngineStealing, TheQuietestVoiceOutOfItsAttackIsTaken)
   }
   rig.render(4410);
   rig.engine.noteOn(500, 90, 0.0f, 1.0f);
-  EXPECT_EQ(rig.engine.voice(5)->noteId, 500) << "equal lowest gains: the lower slot";
-  EXPECT_EQ(rig.engine.voice(9)->noteId, 109);
+  EXPECT_EQ(rig.engine.voiceView(5).noteId, 500) << "equal lowest gains: the lower slot";
+  EXPECT_EQ(rig.engine.voiceView(9).noteId, 109);
   EXPECT_TRUE(rig.engine.transitionBuffer().active);
 }
 
@@ -178,7 +178,7 @@ TEST(EngineStealing, SlotZeroWhenEveryVoiceIsInItsAttack)
   fill(rig.engine, 32);
   rig.render(1000);
   rig.engine.noteOn(777, 90, 0.0f, 1.0f);
-  EXPECT_EQ(rig.engine.voice(0)->noteId, 777);
+  EXPECT_EQ(rig.engine.voiceView(0).noteId, 777);
 }
 
 TEST(EngineStealing, TheTailIsFadedInTheRingWithoutAStep)
@@ -220,7 +220,7 @@ TEST(EngineStealing, RestartingASoundingIdDoesNotUseTheRing)
   rig.render(2000);
   rig.engine.noteOn(110, 60, 0.0f, 1.0f);
   EXPECT_FALSE(rig.engine.transitionBuffer().active);
-  EXPECT_EQ(rig.engine.voice(10)->state, Voice::State::held);
+  EXPECT_EQ(rig.engine.voiceView(10).state, Voice::State::held);
 }
 
 TEST(EngineLfo, ResetPhaseKeepsNotesAndSmoothers)
@@ -231,7 +231,7 @@ TEST(EngineLfo, ResetPhaseKeepsNotesAndSmoothers)
   const float cutoff = rig.engine.smoother(&ParameterBlock::cutoff).current;
   rig.engine.resetLfoPhase();
   EXPECT_EQ(rig.engine.modulation().phase(), 0.0f);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::held);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::held);
   EXPECT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, cutoff);
 }
 
@@ -252,10 +252,10 @@ TEST(EngineParameters, GainEnvelopeChangesReachSoundingNotesEachBlock)
   rig.engine.parameters.gainDecay = 0.0;
   rig.engine.noteOn(1, 60, 0, 1);
   rig.render(4410);
-  ASSERT_EQ(rig.engine.voice(0)->gainEnvelope.stage(), GainEnvelope::Stage::sustain);
+  ASSERT_EQ(rig.engine.voiceView(0).gainStage, GainEnvelope::Stage::sustain);
   rig.engine.parameters.gainSustain = 1.0;
   rig.render(4410, 4410);
-  EXPECT_FLOAT_EQ(rig.engine.voice(0)->gainEnvelope.sustainLevel(), 0.9995f);
+  EXPECT_FLOAT_EQ(rig.engine.voiceView(0).sustainLevel, 0.9995f);
 }
 
 TEST(EngineParameters, InvertedOscillatorTwoCancelsOne)

@@ -61,7 +61,7 @@ struct PedalRig : EngineRig {
     render(64, 64);
   }
 
-  bool sounding(size_t slot) const { return engine.voice(slot)->state != Voice::State::free; }
+  bool sounding(size_t slot) const { return engine.voiceView(slot).state != Voice::State::free; }
 };
 
 } // namespace
@@ -156,14 +156,14 @@ TEST(MidiSustain, NotesSoundOnPastTheirNoteOffUntilThePedalGoesUp)
   rig.engine.noteOff(1, 60);
   rig.engine.noteOff(2, 64);
   EXPECT_TRUE(rig.engine.isSustained(0));
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::held);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::held);
   rig.render(48000);
   EXPECT_TRUE(rig.sounding(0) && rig.sounding(1)) << "held by the pedal";
   EXPECT_GT(enginetest::peak(rig.render(512)), 0.01f);
 
   rig.pedal(false);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::released);
-  EXPECT_EQ(rig.engine.voice(1)->state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(1).state, Voice::State::released);
   EXPECT_FALSE(rig.engine.isSustained(0));
   rig.render(9600);
   EXPECT_FALSE(rig.sounding(0) || rig.sounding(1));
@@ -178,11 +178,11 @@ TEST(MidiSustain, NotesStillHeldWhenThePedalGoesUpSoundOn)
   rig.engine.noteOn(2, 67, 0.0f, 0.8f);
   rig.engine.noteOff(1, 60);
   rig.pedal(false);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::released);
-  EXPECT_EQ(rig.engine.voice(1)->state, Voice::State::held);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(1).state, Voice::State::held);
   // Without the pedal a note-off releases at once again.
   rig.engine.noteOff(2, 67);
-  EXPECT_EQ(rig.engine.voice(1)->state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(1).state, Voice::State::released);
 }
 
 TEST(MidiSustain, AReStruckNoteUnderThePedalRestartsItsVoice)
@@ -195,12 +195,12 @@ TEST(MidiSustain, AReStruckNoteUnderThePedalRestartsItsVoice)
   ASSERT_TRUE(rig.engine.isSustained(0));
   rig.engine.noteOn(5, 60, 0.0f, 0.8f); // the same id lands on its slot
   EXPECT_FALSE(rig.engine.isSustained(0));
-  EXPECT_EQ(rig.engine.voice(0)->gainEnvelope.stage(), GainEnvelope::Stage::attack);
+  EXPECT_EQ(rig.engine.voiceView(0).gainStage, GainEnvelope::Stage::attack);
   // Its note-off under the pedal marks it again; the pedal releases it.
   rig.engine.noteOff(5, 60);
   EXPECT_TRUE(rig.engine.isSustained(0));
   rig.pedal(false);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::released);
 }
 
 TEST(MidiSustain, AReleasedNoteIsNotCaughtByAPedalPressedLater)
@@ -226,9 +226,9 @@ TEST(MidiSustain, AStolenVoiceLosesItsMark)
   for (size_t slot = 0; slot < SynthEngine::voiceCount; ++slot) ASSERT_TRUE(rig.engine.isSustained(slot));
   // Slot 0 holds the quietest voice: the 33rd note steals it.
   rig.engine.noteOn(999, 90, 0.0f, 1.0f);
-  ASSERT_EQ(rig.engine.voice(0)->noteId, 999);
+  ASSERT_EQ(rig.engine.voiceView(0).noteId, 999);
   EXPECT_FALSE(rig.engine.isSustained(0));
   rig.pedal(false);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::held) << "the new note is not released with the pedal";
-  EXPECT_EQ(rig.engine.voice(1)->state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::held) << "the new note is not released with the pedal";
+  EXPECT_EQ(rig.engine.voiceView(1).state, Voice::State::released);
 }

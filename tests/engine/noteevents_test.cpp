@@ -165,10 +165,10 @@ TEST(EngineNoteEvents, ANoteOffNeverWakesAVoiceThatHasEnded)
   rig.render(2048);
   rig.engine.noteOff(7, 60);
   rig.render(8192);
-  ASSERT_EQ(rig.engine.voice(0)->state, Voice::State::free);
+  ASSERT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
   for (int repeat = 0; repeat < 3; ++repeat) {
     rig.engine.noteOff(7, 60);
-    EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::free);
+    EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
     const auto out = rig.render(4096);
     for (float v : out) ASSERT_EQ(v, 0.0f) << "note-off " << repeat;
   }
@@ -186,16 +186,16 @@ TEST(EngineNoteEvents, ANoteOffSkipsAnEndedVoiceForASoundingOneWithTheSameId)
   rig.render(1024);
   rig.engine.noteOff(9, 60);
   rig.render(8192);
-  ASSERT_EQ(rig.engine.voice(0)->state, Voice::State::free);
+  ASSERT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
   rig.engine.noteOn(5, 72, 0.0f, 1.0f);
-  ASSERT_EQ(rig.engine.voice(0)->noteId, 5);
-  ASSERT_EQ(rig.engine.voice(1)->noteId, 5);
+  ASSERT_EQ(rig.engine.voiceView(0).noteId, 5);
+  ASSERT_EQ(rig.engine.voiceView(1).noteId, 5);
   rig.render(512);
   rig.engine.noteOff(5, 72);
   rig.render(8192);
-  ASSERT_EQ(rig.engine.voice(0)->state, Voice::State::free);
-  ASSERT_EQ(rig.engine.voice(1)->state, Voice::State::held);
+  ASSERT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
+  ASSERT_EQ(rig.engine.voiceView(1).state, Voice::State::held);
   rig.engine.noteOff(5, 64);
-  EXPECT_EQ(rig.engine.voice(0)->state, Voice::State::free);
-  EXPECT_EQ(rig.engine.voice(1)->state, Voice::State::released);
+  EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
+  EXPECT_EQ(rig.engine.voiceView(1).state, Voice::State::released);
 }

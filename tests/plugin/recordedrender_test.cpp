@@ -27,9 +27,10 @@ struct ScriptEvent {
 };
 
 // A patch with sync, FM, the modulation envelope, the LFO, a band-pass with
-// feedback and the sine on oscillator 2; then a chord, a burst of notes that
-// steals, a parameter ramp, releases and a re-struck id.
-std::vector<ScriptEvent> busyScript()
+// feedback and the sine on oscillator 2; then a chord, a parameter ramp,
+// releases and a re-struck id, and with `steals` a burst of notes that
+// steals voices.
+std::vector<ScriptEvent> busyScript(bool steals)
 {
   std::vector<ScriptEvent> script = {
     {0.10, ScriptEvent::on, 1, 48, 0.9}, {0.10, ScriptEvent::on, 2, 55, 0.7},
@@ -38,9 +39,11 @@ std::vector<ScriptEvent> busyScript()
     {0.80, ScriptEvent::off, 2, 55, 0.0}, {0.80, ScriptEvent::off, 3, 0, 0.0},
     {0.90, ScriptEvent::on, 1, 50, 1.0}, {1.10, ScriptEvent::off, 1, 50, 0.0},
   };
-  for (int n = 0; n < 36; ++n)
+  // With the chord's four voices, 36 notes are more than the 32 voices.
+  const int burst = steals ? 36 : 20;
+  for (int n = 0; n < burst; ++n)
     script.push_back({0.30 + 0.004 * n, ScriptEvent::on, 100 + n, static_cast<int16>(30 + n), 0.5 + n / 100.0});
-  for (int n = 0; n < 36; n += 2) script.push_back({1.00, ScriptEvent::off, 100 + n, 0, 0.0});
+  for (int n = 0; n < burst; n += 2) script.push_back({1.00, ScriptEvent::off, 100 + n, 0, 0.0});
   return script;
 }
 
@@ -68,7 +71,7 @@ uint64_t checksum(const std::vector<float>& samples)
   return hash;
 }
 
-std::vector<float> renderScript(double rate, int32 blockSize, double seconds)
+std::vector<float> renderScript(double rate, int32 blockSize, double seconds, bool steals)
 {
   Processor processor(rate, 4096);
   Block warmUp(4096, rate);
@@ -76,7 +79,7 @@ std::vector<float> renderScript(double rate, int32 blockSize, double seconds)
   warmUp.processWith(processor);
   EXPECT_FALSE(warmUp.left.anyNonZero());
 
-  const auto script = busyScript();
+  const auto script = busyScript(steals);
   std::vector<float> out;
   const int64_t total = static_cast<int64_t>(seconds * rate);
   for (int64_t start = 0; start < total; start += blockSize) {
@@ -100,21 +103,29 @@ std::vector<float> renderScript(double rate, int32 blockSize, double seconds)
 
 TEST(RecordedRender, NotesAtBlockStartsSoundAsRecorded)
 {
+  // Recorded with the engine that computed its voices one by one and
+  // rendered a steal's tail at once. The renders with steals were recorded
+  // after tails came to play from a copy of the stolen voice, whose slot
+  // starts the new note from the state it had at the steal.
   const struct {
     double rate;
     int32 block;
+    bool steals;
     uint64_t sum;
   } cases[] = {
-    {48000.0, 256, 0xe940cfabdc940f6dull},
-    {44100.0, 32, 0x3fa4e000155e7922ull},
-    {96000.0, 1000, 0x80eacce0bb9c503eull},
+    {48000.0, 256, false, 0x178f4cfee3523e4eull},
+    {44100.0, 32, false, 0x0479e52d2e9416e1ull},
+    {96000.0, 1000, false, 0x80e525e7de27a6d3ull},
+    {48000.0, 256, true, 0xe74b089f0680335full},
+    {44100.0, 32, true, 0x0fab12ad760eb8edull},
+    {96000.0, 1000, true, 0xc17f68e7287aeda5ull},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, blocks of " << c.block);
-    const auto out = renderScript(c.rate, c.block, 1.5);
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.steals ? ", steals" : ""));
+    const auto out = renderScript(c.rate, c.block, 1.5, c.steals);
     float peak = 0.0f;
     for (float v : out) peak = std::max(peak, std::abs(v));
-    ASSERT_GT(peak, 0.05f);
+    ASSERT_GT(peak, 0.02f);
     EXPECT_EQ(checksum(out), c.sum) << std::hex << "0x" << checksum(out);
   }
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "lanes/voicebank.h"
+#include "voiceslots.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Steinberg {
+namespace Synth {
+
+// The 32 voices in four banks of eight SIMD lanes (slot = bank * 8 + lane),
+// and the tails of stolen voices rendered sample by sample alongside the
+// block instead of all at once when the steal happens.
+//
+// A tail is a copy of the stolen voice in a lane of a tail bank, with the
+// inputs frozen at the steal. Its sample l is computed when the ring plays
+// the position the steal rendered it into, and added to the ring's sample
+// there in steal order, so every value and every sum is the one a render at
+// the steal gives. When the ring stops, or when all tail lanes are taken and
+// a further steal comes, the tails still running are rendered into the ring
+// at once (in steal order) and the steal takes the one-shot way.
+class LaneVoices : public VoiceSlots {
+public:
+  static constexpr size_t banks = count / VoiceBank::lanes;
+  static constexpr size_t tailCount = count;
+
+  LaneVoices(float sampleRate, float rampLength, LaneMath math = LaneMath::exact);
+
+  VoiceView view(size_t slot) const override;
+  void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
+              const ParameterBlock& parameters, float rampLength) override;
+  void release(size_t slot) override { bank(slot).release(lane(slot)); }
+  void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
+  float sum(const VoiceInputs& inputs) override;
+  void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;
+  float playTransition(TransitionBuffer& ring) override;
+  void settleTails(TransitionBuffer& ring) override;
+
+  // Tails being rendered alongside the block.
+  size_t runningTails() const { return running; }
+
+private:
+  static constexpr size_t noTail = SIZE_MAX;
+
+  struct Tail {
+    size_t start = 0;    // ring position of its sample 0
+    size_t rendered = 0; // samples done
+    size_t frozen = 0;   // index into frozenInputs
+  };
+
+  VoiceBank& bank(size_t slot) { return *voiceBanks[slot / VoiceBank::lanes]; }
+  const VoiceBank& bank(size_t slot) const { return *voiceBanks[slot / VoiceBank::lanes]; }
+  static size_t lane(size_t slot) { return slot % VoiceBank::lanes; }
+  VoiceBank& tailBank(size_t tail) { return *tailBanks[tail / VoiceBank::lanes]; }
+
+  size_t frozenSlotFor(const VoiceInputs& frozen);
+  void computeTailSamples();
+  // Adds the rest of one tail into the ring, as the one-shot render does.
+  void settleTail(size_t tail, TransitionBuffer& ring);
+  void endTail(size_t tail);
+
+  std::array<std::unique_ptr<VoiceBank>, banks> voiceBanks;
+  std::array<std::unique_ptr<VoiceBank>, banks> tailBanks;
+  std::array<Tail, tailCount> tails {};
+  std::array<bool, tailCount> busy {};
+  // The running tails, oldest steal first.
+  std::array<size_t, tailCount> order {};
+  size_t running = 0;
+  size_t latest = noTail; // the latest steal's tail while it runs
+  std::array<VoiceInputs, tailCount> frozenInputs {};
+  std::array<uint32_t, tailCount> frozenUsers {};
+  size_t lastFrozen = 0;
+  alignas(32) std::array<float, tailCount> tailSamples {};
+};
+
+} // namespace Synth
+} // namespace Steinberg

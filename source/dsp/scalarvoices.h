@@ -1,0 +1,36 @@
+#pragma once
+
+#include "voice.h"
+#include "voiceslots.h"
+
+#include <array>
+#include <memory>
+
+namespace Steinberg {
+namespace Synth {
+
+// One Voice object per slot, the voices computed one after the other, and a
+// steal's tail rendered into the ring at once. The reference the lanes are
+// held against, sample for sample.
+class ScalarVoices : public VoiceSlots {
+public:
+  ScalarVoices(float sampleRate, float rampLength);
+
+  VoiceView view(size_t slot) const override;
+  void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
+              const ParameterBlock& parameters, float rampLength) override;
+  void release(size_t slot) override { voices[slot]->release(); }
+  void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
+  float sum(const VoiceInputs& inputs) override;
+  void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;
+  float playTransition(TransitionBuffer& ring) override { return takeRingSample(ring, ring.samples[ring.readPos]); }
+  void settleTails(TransitionBuffer&) override {}
+
+  const Voice& voice(size_t slot) const { return *voices[slot]; }
+
+private:
+  std::array<std::unique_ptr<Voice>, count> voices;
+};
+
+} // namespace Synth
+} // namespace Steinberg
