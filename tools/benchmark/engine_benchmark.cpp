@@ -1,79 +1,169 @@
-// Rendering cost of the engine with 32 sustained voices at 48 kHz in blocks
-// of 512 samples: nanoseconds per output sample and the real-time factor
-// (seconds of sound rendered per second of computing).
+// Rendering cost of the engine as the plug-in runs it (voices in SIMD lanes,
+// flush-to-zero) against the scalar reference engine in the same run, at
+// 48 kHz in blocks of 512: nanoseconds per voice-sample (one voice
+// rendering one sample) and their ratio, for sustained voices fresh and
+// after a long hold, and the worst 64-sample block of a chord that steals
+// every voice against a plain block.
 
+#include "benchmarkpatches.h"
+#include "dsp/lanes/denormalmode.h"
 #include "dsp/synthengine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 using namespace Steinberg::Synth;
+using namespace Steinberg::Synth::benchmarkpatches;
 
 namespace {
 
 constexpr double sampleRate = 48000.0;
 constexpr size_t blockSize = 512;
+using Patch = void (*)(ParameterBlock&);
 
-void defaultPatch(ParameterBlock&) {}
+// An engine with `voices` notes held loud (long decay, full sustain), the
+// parameters' glides done, and `hold` seconds rendered since the notes
+// started.
+struct HeldChord {
+  HeldChord(VoiceEngine kind, Patch patch, int voices, double hold) : engine(kind)
+  {
+    const FlushDenormals denormals;
+    engine.setup(sampleRate);
+    patch(engine.parameters);
+    engine.parameters.gainDecay = 1.0;
+    engine.parameters.gainSustain = 1.0;
+    engine.prepareBlock(120.0);
+    for (int i = 0; i < voices; ++i) engine.noteOn(i, static_cast<int16_t>(36 + i), 0.0f, 0.8f);
+    for (double t = 0.0; t < std::max(hold, 0.2); t += blockSize / sampleRate) block();
+  }
 
-// Everything that costs: PTR order 10 on both oscillators, ratio sync,
-// band-pass, the three FM routes, LFO and modulation envelope at work.
-void heavyPatch(ParameterBlock& p)
+  void block()
+  {
+    engine.prepareBlock(120.0);
+    engine.process(blockSize, left.data(), right.data());
+  }
+
+  SynthEngine engine;
+  std::vector<float> left = std::vector<float>(blockSize);
+  std::vector<float> right = std::vector<float>(blockSize);
+};
+
+// Nanoseconds per voice-sample of a few blocks of a held chord.
+double nanosecondsPerVoiceSample(HeldChord& chord, int voices, int blocks)
 {
-  p.osc1PTROrder = 10;
-  p.osc2PTROrder = 10;
-  p.osc1SyncType = 1;
-  p.osc2SyncType = 1;
-  p.osc1Sync = 0.2;
-  p.osc2Sync = 0.15;
-  p.filterType = 2;
-  p.filterShaper = 1;
-  p.fmOsc1ToSync1 = 0.4;
-  p.fmOsc1ToFreq2 = 0.3;
-  p.fmOsc2ToSync1 = 0.2;
-  p.modEnvAttack = 0.3;
-  p.modEnvToFreq1 = 0.3;
-  p.modEnvToSync2 = 0.4;
-  p.lfoToFreq2 = 0.2;
-  p.lfoToSync1 = 0.3;
-  p.modNoise = 0.3;
-  p.cutoffAmount = 0.8;
-  p.resonanceAmount = 0.5;
+  const FlushDenormals denormals;
+  const auto start = std::chrono::steady_clock::now();
+  for (int b = 0; b < blocks; ++b) chord.block();
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / (double(blocks) * blockSize * voices);
 }
 
-void renderVoices(benchmark::State& state, void (*patch)(ParameterBlock&))
+void sustainedVoices(benchmark::State& state, Patch patch, int voices, double hold)
 {
-  SynthEngine engine;
-  engine.setup(sampleRate);
-  patch(engine.parameters);
-  engine.parameters.gainDecay = 1.0; // hold every note loud
-  engine.prepareBlock(120.0);
-  for (int i = 0; i < 32; ++i) engine.noteOn(i, static_cast<int16_t>(36 + i), 0.0f, 0.8f);
-
-  std::vector<float> left(blockSize), right(blockSize);
-  for (int warm = 0; warm < 20; ++warm) {
-    engine.prepareBlock(120.0);
-    engine.process(blockSize, left.data(), right.data());
-  }
-
+  HeldChord lanes(VoiceEngine::lanes, patch, voices, hold);
+  HeldChord scalar(VoiceEngine::scalar, patch, voices, hold);
+  double scalarTime = 0.0;
+  double lanesTime = 0.0;
+  int rounds = 0;
   for (auto _ : state) {
-    engine.prepareBlock(120.0);
-    engine.process(blockSize, left.data(), right.data());
-    benchmark::DoNotOptimize(left.data());
+    // Both in turn, so that the machine's load falls on both alike.
+    scalarTime += nanosecondsPerVoiceSample(scalar, voices, 4);
+    lanesTime += nanosecondsPerVoiceSample(lanes, voices, 4);
+    ++rounds;
+    benchmark::DoNotOptimize(lanes.left.data());
     benchmark::ClobberMemory();
   }
+  state.counters["lanes_ns_per_voice_sample"] = lanesTime / rounds;
+  state.counters["scalar_ns_per_voice_sample"] = scalarTime / rounds;
+  state.counters["ratio_to_scalar"] = lanesTime / scalarTime;
+}
 
-  const double samples = double(state.iterations()) * blockSize;
-  // Computing time per output sample (shown with its SI prefix, e.g. "2.1us"),
-  // and seconds of sound per second of computing.
-  state.counters["time_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_factor"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
+// The same held chord, fresh and after `hold` seconds: the late hold must
+// cost what a fresh note costs.
+void heldAgainstFresh(benchmark::State& state, Patch patch, double hold)
+{
+  HeldChord fresh(VoiceEngine::lanes, patch, 32, 0.2);
+  HeldChord held(VoiceEngine::lanes, patch, 32, hold);
+  HeldChord scalarHeld(VoiceEngine::scalar, patch, 32, hold);
+  double freshTime = 0.0, heldTime = 0.0, scalarTime = 0.0;
+  int rounds = 0;
+  for (auto _ : state) {
+    freshTime += nanosecondsPerVoiceSample(fresh, 32, 4);
+    heldTime += nanosecondsPerVoiceSample(held, 32, 4);
+    scalarTime += nanosecondsPerVoiceSample(scalarHeld, 32, 4);
+    ++rounds;
+    benchmark::ClobberMemory();
+  }
+  state.counters["lanes_ns_per_voice_sample"] = heldTime / rounds;
+  state.counters["scalar_ns_per_voice_sample"] = scalarTime / rounds;
+  state.counters["ratio_to_scalar"] = heldTime / scalarTime;
+  state.counters["held_to_fresh"] = heldTime / freshTime;
+}
+
+// 32 held voices, then 32 new notes in one 64-sample block: each steals a
+// voice whose 5 ms tail plays on. The worst of the blocks that the tails
+// last (and the one after) against a plain 64-sample block of the same 32
+// voices.
+double worstStealingBlockRatio(VoiceEngine kind)
+{
+  constexpr size_t small = 64;
+  std::vector<float> left(small), right(small);
+  std::vector<double> plain, stealing;
+  for (int round = 0; round < 20; ++round) {
+    SynthEngine engine(kind);
+    const FlushDenormals denormals;
+    engine.setup(sampleRate);
+    engine.parameters.gainAttack = 0.0;
+    engine.parameters.gainDecay = 1.0;
+    engine.parameters.gainSustain = 1.0;
+    engine.prepareBlock(120.0);
+    for (int i = 0; i < 32; ++i) engine.noteOn(i, static_cast<int16_t>(36 + i), 0.0f, 0.8f);
+    auto timedBlock = [&](int firstNewNote) {
+      const auto start = std::chrono::steady_clock::now();
+      engine.prepareBlock(120.0);
+      if (firstNewNote >= 0)
+        for (int i = 0; i < 32; ++i) engine.noteOn(firstNewNote + i, static_cast<int16_t>(40 + i), 0.0f, 0.9f);
+      engine.process(small, left.data(), right.data());
+      const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+      return took.count();
+    };
+    for (int b = 0; b < 200; ++b) timedBlock(-1);
+    for (int b = 0; b < 8; ++b) plain.push_back(timedBlock(-1));
+    double worst = timedBlock(1000);
+    for (int b = 0; b < 5; ++b) worst = std::max(worst, timedBlock(-1));
+    stealing.push_back(worst);
+  }
+  std::sort(plain.begin(), plain.end());
+  std::sort(stealing.begin(), stealing.end());
+  return stealing[stealing.size() / 2] / plain[plain.size() / 2];
+}
+
+void stealingBurst(benchmark::State& state)
+{
+  double lanes = 0.0, scalar = 0.0;
+  int rounds = 0;
+  for (auto _ : state) {
+    lanes += worstStealingBlockRatio(VoiceEngine::lanes);
+    scalar += worstStealingBlockRatio(VoiceEngine::scalar);
+    ++rounds;
+  }
+  state.counters["lanes_worst_to_plain"] = lanes / rounds;
+  state.counters["scalar_worst_to_plain"] = scalar / rounds;
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(renderVoices, default_patch_32_voices, defaultPatch)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(renderVoices, heavy_patch_32_voices, heavyPatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(sustainedVoices, default_patch_32_voices, defaultPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sustainedVoices, heavy_patch_32_voices, heavyPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sustainedVoices, default_patch_8_voices, defaultPatch, 8, 0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sustainedVoices, silent_oscillators_32_voices, silentPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(heldAgainstFresh, default_patch_held_60_s, defaultPatch, 60.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(heldAgainstFresh, heavy_patch_held_60_s, heavyPatch, 60.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(heldAgainstFresh, silent_oscillators_held_60_s, silentPatch, 60.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(stealingBurst)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "dsp/lanes/voicebank.h"
 #include "dsp/synthengine.h"
 #include "dsp/voice.h"
+#include "benchmarkpatches.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,36 +25,7 @@ constexpr float rate = 48000.0f;
 constexpr float ramp = rate * 0.04f;
 constexpr size_t blockSize = 512;
 
-void defaultPatch(ParameterBlock&) {}
-
-void heavyPatch(ParameterBlock& p)
-{
-  p.osc1PTROrder = 10;
-  p.osc2PTROrder = 10;
-  p.osc1SyncType = 1;
-  p.osc2SyncType = 1;
-  p.osc1Sync = 0.2;
-  p.osc2Sync = 0.15;
-  p.filterType = 2;
-  p.filterShaper = 1;
-  p.fmOsc1ToSync1 = 0.4;
-  p.fmOsc1ToFreq2 = 0.3;
-  p.fmOsc2ToSync1 = 0.2;
-  p.modEnvAttack = 0.3;
-  p.modEnvToFreq1 = 0.3;
-  p.modEnvToSync2 = 0.4;
-  p.lfoToFreq2 = 0.2;
-  p.lfoToSync1 = 0.3;
-  p.modNoise = 0.3;
-  p.cutoffAmount = 0.8;
-  p.resonanceAmount = 0.5;
-}
-
-void silentPatch(ParameterBlock& p)
-{
-  p.osc1Gain = 0.0;
-  p.osc2Gain = 0.0;
-}
+using namespace benchmarkpatches;
 
 // scalarNoFlush: the scalar voices without flush-to-zero, the mode the
 // engine rendered in before the lanes.
