@@ -77,22 +77,23 @@ void LaneVoices::steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer&
   const size_t n = ring.samples.size();
   if (running == tailCount) {
     // No tail lane left: the running tails go into the ring now, and so does
-    // this one, rendered at once from the stolen lane itself.
+    // this one, rendered at once from a copy in the first lane they freed.
     settleTails(ring);
-    VoiceBank& b = bank(slot);
-    const size_t i = lane(slot);
+    VoiceBank& copy = *tailBanks[0];
+    bank(slot).copyLane(lane(slot), copy, 0);
     alignas(32) float out[VoiceBank::lanes];
     const size_t r = ring.readPos;
     ring.active = true;
     ring.endPos = r;
     for (size_t l = 0; l < n; ++l) {
-      if (b.isFree(i)) {
+      if (copy.isFree(0)) {
         ring.endPos = (r + l) % n;
         break;
       }
-      b.processLanes(frozen, 1u << i, out);
-      ring.samples[(r + l) % n] += out[i] * ring.weights[l];
+      copy.processLanes(frozen, 1u, out);
+      ring.samples[(r + l) % n] += out[0] * ring.weights[l];
     }
+    copy.stop(0);
     return;
   }
 

@@ -55,6 +55,9 @@ TEST(RealTime, TheAudioPathNeverAllocates)
       engine.noteOn(block * 3 + k, static_cast<int16_t>(30 + (block + k) % 60), 0.0f, 0.9f);
     }
     engine.renderTo(block % 512);
+    // Now and then a burst of 40 steals: more tails than the pool holds.
+    if (block % 50 == 25)
+      for (int k = 0; k < 40; ++k) engine.noteOn(100000 + block * 40 + k, static_cast<int16_t>(40 + k), 0.0f, 0.9f);
     if (block % 2) engine.noteOff(block * 3 - 4, 0);
     if (block % 50 == 0) engine.resetLfoPhase();
     engine.finishBlock();
