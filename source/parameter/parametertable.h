@@ -19,6 +19,16 @@ namespace Synth {
 using ParameterScale = std::variant<std::monostate, const Ondrel::LinearScale<double>*,
                                     const Ondrel::LogScale<double>*>;
 
+// scaled(scale) with the scale object for a parameter that has one,
+// unscaled() for one that has not.
+template <typename Scaled, typename Unscaled>
+auto throughScale(const ParameterScale& scale, Scaled&& scaled, Unscaled&& unscaled)
+{
+  if (const auto* linear = std::get_if<const Ondrel::LinearScale<double>*>(&scale)) return scaled(**linear);
+  if (const auto* log = std::get_if<const Ondrel::LogScale<double>*>(&scale)) return scaled(**log);
+  return unscaled();
+}
+
 // How the block stores a parameter and how a host value becomes that.
 enum class ParameterKind : uint8_t {
   toggle,     // bool; on above 0.5

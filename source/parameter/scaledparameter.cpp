@@ -5,7 +5,6 @@
 #include "pluginterfaces/base/ustring.h"
 
 #include <string>
-#include <type_traits>
 
 namespace Steinberg {
 namespace Vst {
@@ -61,8 +60,8 @@ void assignUtf16(const std::string& text, String128 out)
 const TChar* shortTitleOf(const Synth::ParameterRow& row)
 {
   if (row.shortTitle) return reinterpret_cast<const TChar*>(row.shortTitle);
-  const bool scaled = !std::holds_alternative<std::monostate>(row.scale);
-  return scaled ? nullptr : reinterpret_cast<const TChar*>(row.title);
+  return Synth::throughScale(row.scale, [](const auto&) -> const TChar* { return nullptr; },
+                      [&] { return reinterpret_cast<const TChar*>(row.title); });
 }
 
 bool readTyped(const Synth::ParameterRow& row, const TChar* text, ParamValue& normalized)
@@ -95,26 +94,14 @@ bool ScaledParameter::fromString(const TChar* text, ParamValue& normalized) cons
 
 ParamValue ScaledParameter::toPlain(ParamValue normalized) const
 {
-  return std::visit(
-    [&](const auto& scale) -> ParamValue {
-      if constexpr (std::is_pointer_v<std::decay_t<decltype(scale)>>)
-        return scale->map(normalized);
-      else
-        return Parameter::toPlain(normalized);
-    },
-    row.scale);
+  return Synth::throughScale(row.scale, [&](const auto& scale) { return scale.map(normalized); },
+                      [&] { return Parameter::toPlain(normalized); });
 }
 
 ParamValue ScaledParameter::toNormalized(ParamValue plain) const
 {
-  return std::visit(
-    [&](const auto& scale) -> ParamValue {
-      if constexpr (std::is_pointer_v<std::decay_t<decltype(scale)>>)
-        return scale->reverseMap(plain);
-      else
-        return Parameter::toNormalized(plain);
-    },
-    row.scale);
+  return Synth::throughScale(row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
+                      [&] { return Parameter::toNormalized(plain); });
 }
 
 ItemListParameter::ItemListParameter(const Synth::ParameterRow& row, ParamValue defaultNormalized, int32 flags)

@@ -66,38 +66,18 @@ std::string signedText(std::string number, bool plus)
 
 double plainValue(const ParameterRow& row, double normalized)
 {
-  return std::visit(
-    [&](const auto& scale) -> double {
-      if constexpr (std::is_pointer_v<std::decay_t<decltype(scale)>>)
-        return scale->map(normalized);
-      else
-        return normalized;
-    },
-    row.scale);
+  return throughScale(row.scale, [&](const auto& scale) { return scale.map(normalized); }, [&] { return normalized; });
 }
 
 double scaleMinimum(const ParameterRow& row)
 {
-  return std::visit(
-    [](const auto& scale) -> double {
-      if constexpr (std::is_pointer_v<std::decay_t<decltype(scale)>>)
-        return scale->min;
-      else
-        return 0.0;
-    },
-    row.scale);
+  return throughScale(row.scale, [](const auto& scale) { return scale.min; }, [] { return 0.0; });
 }
 
 double normalizedOf(const ParameterRow& row, double plain)
 {
-  return std::visit(
-    [&](const auto& scale) -> double {
-      if constexpr (std::is_pointer_v<std::decay_t<decltype(scale)>>)
-        return scale->reverseMap(plain);
-      else
-        return limitToUnitInterval(plain);
-    },
-    row.scale);
+  return throughScale(row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
+                      [&] { return limitToUnitInterval(plain); });
 }
 
 // The engine's semitones: the floor of the mapped value in single precision.
