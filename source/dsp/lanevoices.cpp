@@ -1,5 +1,6 @@
 #include "lanevoices.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Steinberg {
@@ -42,18 +43,32 @@ void LaneVoices::refreshGainEnvelopes(const ParameterBlock& parameters, float ra
     if (!bank(slot).isFree(lane(slot))) bank(slot).refreshGainEnvelope(lane(slot), parameters, rampLength);
 }
 
-float LaneVoices::sum(const VoiceInputs& inputs)
+void LaneVoices::sum(const VoiceInputs* inputs, size_t samples, float* sums)
 {
   // A free lane gives -0, which leaves a sum that starts at +0 as it is: a
   // bank without voices can be left out.
-  alignas(32) float out[VoiceBank::lanes];
-  float sum = 0.0f;
-  for (auto& b : voiceBanks) {
-    if (b->busyLanes() == 0) continue;
-    b->process(inputs, out);
-    for (float sample : out) sum += sample;
+  VoiceBank* busyBanks[banks];
+  uint32_t masks[banks];
+  size_t count = 0;
+  for (auto& b : voiceBanks)
+    if (b->busyLanes() != 0) {
+      masks[count] = VoiceBank::allLanes;
+      busyBanks[count++] = b.get();
+    }
+  if (count == 0) {
+    for (size_t j = 0; j < samples; ++j) sums[j] = 0.0f;
+    return;
   }
-  return sum;
+  VoiceBank::processBanks(busyBanks, count, inputs, 1, samples, masks, bankOut);
+  constexpr size_t lanes = VoiceBank::lanes;
+  for (size_t j = 0; j < samples; ++j) {
+    float sum = 0.0f;
+    for (size_t b = 0; b < count; ++b) {
+      const float* out = bankOut + (b * samples + j) * lanes;
+      for (size_t i = 0; i < lanes; ++i) sum += out[i];
+    }
+    sums[j] = sum;
+  }
 }
 
 size_t LaneVoices::frozenSlotFor(const VoiceInputs& frozen)
@@ -72,6 +87,26 @@ size_t LaneVoices::frozenSlotFor(const VoiceInputs& frozen)
   return k;
 }
 
+size_t LaneVoices::renderIntoRing(VoiceBank& b, size_t i, const VoiceInputs& frozen, TransitionBuffer& ring,
+                                  size_t start, size_t from)
+{
+  const size_t n = ring.samples.size();
+  const uint32_t mask = 1u << i;
+  size_t l = from;
+  while (l < n) {
+    if (b.isFree(i)) return l;
+    const size_t length = std::min(maxSpan, n - l);
+    VoiceBank* one[1] = {&b};
+    VoiceBank::processBanks(one, 1, &frozen, 0, length, &mask, bankOut, bankBusy);
+    for (size_t q = 0; q < length; ++q) {
+      ring.samples[(start + l + q) % n] += bankOut[q * VoiceBank::lanes + i] * ring.weights[l + q];
+      if (!(bankBusy[q] & mask)) return l + q + 1;
+    }
+    l += length;
+  }
+  return n;
+}
+
 void LaneVoices::steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring)
 {
   const size_t n = ring.samples.size();
@@ -81,18 +116,11 @@ void LaneVoices::steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer&
     settleTails(ring);
     VoiceBank& copy = *tailBanks[0];
     bank(slot).copyLane(lane(slot), copy, 0);
-    alignas(32) float out[VoiceBank::lanes];
     const size_t r = ring.readPos;
     ring.active = true;
     ring.endPos = r;
-    for (size_t l = 0; l < n; ++l) {
-      if (copy.isFree(0)) {
-        ring.endPos = (r + l) % n;
-        break;
-      }
-      copy.processLanes(frozen, 1u, out);
-      ring.samples[(r + l) % n] += out[0] * ring.weights[l];
-    }
+    const size_t end = renderIntoRing(copy, 0, frozen, ring, r, 0);
+    if (end < n) ring.endPos = (r + end) % n;
     copy.stop(0);
     return;
   }
@@ -110,29 +138,48 @@ void LaneVoices::steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer&
   ring.endPos = ring.readPos;
 }
 
-void LaneVoices::computeTailSamples()
+void LaneVoices::computeTailBatch(size_t samples)
 {
+  constexpr size_t lanes = VoiceBank::lanes;
   uint32_t pending[banks] = {};
-  for (size_t k = 0; k < running; ++k) pending[order[k] / VoiceBank::lanes] |= 1u << (order[k] % VoiceBank::lanes);
-  alignas(32) float out[VoiceBank::lanes];
-  for (size_t b = 0; b < banks; ++b) {
-    while (pending[b]) {
-      // The running lanes of this bank that share the first one's inputs.
-      const size_t first = static_cast<size_t>(__builtin_ctz(pending[b]));
-      const size_t frozen = tails[b * VoiceBank::lanes + first].frozen;
-      uint32_t group = 0;
+  for (size_t k = 0; k < running; ++k) pending[order[k] / lanes] |= 1u << (order[k] % lanes);
+  for (;;) {
+    // The running tails that share the first pending one's inputs, in every
+    // tail bank at once.
+    size_t first = tailCount;
+    for (size_t b = 0; b < banks && first == tailCount; ++b)
+      if (pending[b]) first = b * lanes + static_cast<size_t>(__builtin_ctz(pending[b]));
+    if (first == tailCount) break;
+    const size_t frozen = tails[first].frozen;
+    VoiceBank* group[banks];
+    uint32_t masks[banks];
+    size_t bankOf[banks];
+    size_t count = 0;
+    for (size_t b = 0; b < banks; ++b) {
+      uint32_t mask = 0;
       for (uint32_t m = pending[b]; m; m &= m - 1) {
         const size_t i = static_cast<size_t>(__builtin_ctz(m));
-        if (tails[b * VoiceBank::lanes + i].frozen == frozen) group |= 1u << i;
+        if (tails[b * lanes + i].frozen == frozen) mask |= 1u << i;
       }
-      tailBanks[b]->processLanes(frozenInputs[frozen], group, out);
-      for (uint32_t m = group; m; m &= m - 1) {
-        const size_t i = static_cast<size_t>(__builtin_ctz(m));
-        tailSamples[b * VoiceBank::lanes + i] = out[i];
-      }
-      pending[b] &= ~group;
+      if (mask == 0) continue;
+      pending[b] &= ~mask;
+      group[count] = tailBanks[b].get();
+      masks[count] = mask;
+      bankOf[count++] = b;
     }
+    VoiceBank::processBanks(group, count, &frozenInputs[frozen], 0, samples, masks, bankOut, bankBusy);
+    for (size_t g = 0; g < count; ++g)
+      for (uint32_t m = masks[g]; m; m &= m - 1) {
+        const size_t i = static_cast<size_t>(__builtin_ctz(m));
+        const size_t t = bankOf[g] * lanes + i;
+        for (size_t q = 0; q < samples; ++q) {
+          batchSamples[t][q] = bankOut[(g * samples + q) * lanes + i];
+          batchBusy[t][q] = (bankBusy[g * samples + q] >> i) & 1;
+        }
+      }
   }
+  batchPos = 0;
+  batchLength = samples;
 }
 
 void LaneVoices::endTail(size_t t)
@@ -143,51 +190,56 @@ void LaneVoices::endTail(size_t t)
   if (t == latest) latest = noTail;
 }
 
-float LaneVoices::playTransition(TransitionBuffer& ring)
+void LaneVoices::playTransition(TransitionBuffer& ring, size_t samples, float* sums)
 {
-  float sample = ring.samples[ring.readPos];
-  if (running > 0) {
-    computeTailSamples();
-    const size_t n = ring.samples.size();
-    size_t kept = 0;
-    for (size_t k = 0; k < running; ++k) {
-      const size_t t = order[k];
-      Tail& tail = tails[t];
-      sample += tailSamples[t] * ring.weights[tail.rendered];
-      ++tail.rendered;
-      // A tail ends when its voice has finished or the ring is full; the
-      // latest steal's end is where the ring stops.
-      const bool finished = tailBank(t).isFree(t % VoiceBank::lanes);
-      if (finished || tail.rendered == n) {
-        if (finished && t == latest) ring.endPos = (tail.start + tail.rendered) % n;
-        endTail(t);
-      } else {
-        order[kept++] = t;
+  const size_t n = ring.samples.size();
+  for (size_t j = 0; j < samples && ring.active; ++j) {
+    float sample = ring.samples[ring.readPos];
+    if (running > 0) {
+      if (batchPos == batchLength) computeTailBatch(samples - j);
+      const size_t q = batchPos++;
+      size_t kept = 0;
+      for (size_t k = 0; k < running; ++k) {
+        const size_t t = order[k];
+        Tail& tail = tails[t];
+        sample += batchSamples[t][q] * ring.weights[tail.rendered];
+        ++tail.rendered;
+        // A tail ends when its voice has finished or the ring is full; the
+        // latest steal's end is where the ring stops.
+        const bool finished = !batchBusy[t][q];
+        if (finished || tail.rendered == n) {
+          if (finished && t == latest) ring.endPos = (tail.start + tail.rendered) % n;
+          endTail(t);
+        } else {
+          order[kept++] = t;
+        }
       }
+      running = kept;
+      if (running == 0) batchPos = batchLength = 0;
     }
-    running = kept;
+    sums[j] += takeRingSample(ring, sample);
+    // The ring stops with older tails still to come: they stay in it, as a
+    // render at their steal leaves them.
+    if (!ring.active && running > 0) settleTails(ring);
   }
-  const float played = takeRingSample(ring, sample);
-  // The ring stops with older tails still to come: they stay in it, as a
-  // render at their steal leaves them.
-  if (!ring.active && running > 0) settleTails(ring);
-  return played;
 }
 
 void LaneVoices::settleTail(size_t t, TransitionBuffer& ring)
 {
   const size_t n = ring.samples.size();
   Tail& tail = tails[t];
-  VoiceBank& b = tailBank(t);
-  const size_t i = t % VoiceBank::lanes;
-  alignas(32) float out[VoiceBank::lanes];
-  for (size_t l = tail.rendered; l < n; ++l) {
-    if (b.isFree(i)) {
-      if (t == latest) ring.endPos = (tail.start + l) % n;
-      break;
-    }
-    b.processLanes(frozenInputs[tail.frozen], 1u << i, out);
-    ring.samples[(tail.start + l) % n] += out[i] * ring.weights[l];
+  size_t l = tail.rendered;
+  // The batch's samples first: the lane was busy before the first of them.
+  bool busyBefore = true;
+  for (size_t q = batchPos; q < batchLength && l < n && busyBefore; ++q, ++l) {
+    ring.samples[(tail.start + l) % n] += batchSamples[t][q] * ring.weights[l];
+    busyBefore = batchBusy[t][q];
+  }
+  if (l < n) {
+    const size_t end = busyBefore ? renderIntoRing(tailBank(t), t % VoiceBank::lanes, frozenInputs[tail.frozen], ring,
+                                                   tail.start, l)
+                                  : l;
+    if (end < n && t == latest) ring.endPos = (tail.start + end) % n;
   }
   endTail(t);
 }
@@ -196,6 +248,7 @@ void LaneVoices::settleTails(TransitionBuffer& ring)
 {
   for (size_t k = 0; k < running; ++k) settleTail(order[k], ring);
   running = 0;
+  batchPos = batchLength = 0;
 }
 
 } // namespace Synth

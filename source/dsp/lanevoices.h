@@ -11,16 +11,19 @@ namespace Steinberg {
 namespace Synth {
 
 // The 32 voices in four banks of eight SIMD lanes (slot = bank * 8 + lane),
-// and the tails of stolen voices rendered sample by sample alongside the
-// block instead of all at once when the steal happens.
+// rendered a span of samples at a time, and the tails of stolen voices
+// rendered alongside the block instead of all at once when the steal happens.
 //
 // A tail is a copy of the stolen voice in a lane of a tail bank, with the
-// inputs frozen at the steal. Its sample l is computed when the ring plays
-// the position the steal rendered it into, and added to the ring's sample
-// there in steal order, so every value and every sum is the one a render at
-// the steal gives. When the ring stops, or when all tail lanes are taken and
-// a further steal comes, the tails still running are rendered into the ring
-// at once (in steal order) and the steal takes the one-shot way.
+// inputs frozen at the steal. Its sample l is the one a render at the steal
+// gives, and it is added to the ring's sample at the position the steal
+// rendered it into, in steal order, when the ring plays that position, so
+// every value and every sum is the one a render at the steal gives. The
+// running tails are computed a batch of samples ahead (never past the span
+// being played); the ring logic then takes them sample by sample. When the
+// ring stops, or when all tail lanes are taken and a further steal comes,
+// the tails still running are rendered into the ring at once (in steal
+// order, the batch's samples first) and the steal takes the one-shot way.
 class LaneVoices : public VoiceSlots {
 public:
   static constexpr size_t banks = count / VoiceBank::lanes;
@@ -33,9 +36,9 @@ public:
               const ParameterBlock& parameters, float rampLength) override;
   void release(size_t slot) override { bank(slot).release(lane(slot)); }
   void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
-  float sum(const VoiceInputs& inputs) override;
+  void sum(const VoiceInputs* inputs, size_t samples, float* sums) override;
   void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;
-  float playTransition(TransitionBuffer& ring) override;
+  void playTransition(TransitionBuffer& ring, size_t samples, float* sums) override;
   void settleTails(TransitionBuffer& ring) override;
 
   // Tails being rendered alongside the block.
@@ -56,9 +59,15 @@ private:
   VoiceBank& tailBank(size_t tail) { return *tailBanks[tail / VoiceBank::lanes]; }
 
   size_t frozenSlotFor(const VoiceInputs& frozen);
-  void computeTailSamples();
+  // The next `samples` samples of every running tail into the batch.
+  void computeTailBatch(size_t samples);
   // Adds the rest of one tail into the ring, as the one-shot render does.
   void settleTail(size_t tail, TransitionBuffer& ring);
+  // Renders lane i of bank b into the ring from tail sample `from` on, the
+  // tail's sample 0 at ring position start; returns the sample at which the
+  // lane was found free, or the ring's length.
+  size_t renderIntoRing(VoiceBank& b, size_t i, const VoiceInputs& frozen, TransitionBuffer& ring, size_t start,
+                        size_t from);
   void endTail(size_t tail);
 
   std::array<std::unique_ptr<VoiceBank>, banks> voiceBanks;
@@ -72,7 +81,18 @@ private:
   std::array<VoiceInputs, tailCount> frozenInputs {};
   std::array<uint32_t, tailCount> frozenUsers {};
   size_t lastFrozen = 0;
-  alignas(32) std::array<float, tailCount> tailSamples {};
+
+  // The running tails' samples computed ahead: sample q of tail t, and
+  // whether its lane was still busy after it. Valid from batchPos to
+  // batchLength.
+  alignas(32) float batchSamples[tailCount][maxSpan] {};
+  bool batchBusy[tailCount][maxSpan] {};
+  size_t batchPos = 0;
+  size_t batchLength = 0;
+
+  // processBanks output of up to four banks.
+  alignas(32) float bankOut[banks * maxSpan * VoiceBank::lanes] {};
+  uint8_t bankBusy[banks * maxSpan] {};
 };
 
 } // namespace Synth

@@ -34,12 +34,14 @@ void ScalarVoices::refreshGainEnvelopes(const ParameterBlock& parameters, float 
     if (v->state != Voice::State::free) v->refreshGainEnvelope(parameters, rampLength);
 }
 
-float ScalarVoices::sum(const VoiceInputs& inputs)
+void ScalarVoices::sum(const VoiceInputs* inputs, size_t samples, float* sums)
 {
-  float sum = 0.0f;
-  for (auto& v : voices)
-    if (v->state != Voice::State::free) sum += v->process(inputs);
-  return sum;
+  for (size_t j = 0; j < samples; ++j) {
+    float sum = 0.0f;
+    for (auto& v : voices)
+      if (v->state != Voice::State::free) sum += v->process(inputs[j]);
+    sums[j] = sum;
+  }
 }
 
 void ScalarVoices::steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring)

@@ -21,9 +21,12 @@ public:
               const ParameterBlock& parameters, float rampLength) override;
   void release(size_t slot) override { voices[slot]->release(); }
   void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
-  float sum(const VoiceInputs& inputs) override;
+  void sum(const VoiceInputs* inputs, size_t samples, float* sums) override;
   void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;
-  float playTransition(TransitionBuffer& ring) override { return takeRingSample(ring, ring.samples[ring.readPos]); }
+  void playTransition(TransitionBuffer& ring, size_t samples, float* sums) override
+  {
+    for (size_t j = 0; j < samples && ring.active; ++j) sums[j] += takeRingSample(ring, ring.samples[ring.readPos]);
+  }
   void settleTails(TransitionBuffer&) override {}
 
   const Voice& voice(size_t slot) const { return *voices[slot]; }

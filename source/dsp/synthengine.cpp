@@ -66,6 +66,10 @@ float bendFactor(float bend)
   return std::pow(2.0f, semitones / 12.0f);
 }
 
+// A smoother whose advance leaves its value as it is: on its target (or not
+// a number), as advanceRamp tests it.
+bool onTarget(const LinearSmoother& s) { return !(s.current < s.target || s.current > s.target); }
+
 constexpr size_t voiceInputsFed()
 {
   size_t fed = 0;
@@ -195,28 +199,58 @@ void SynthEngine::renderSamples(size_t end)
     block.refreshed = true;
   }
 
-  for (size_t i = block.position; i < end; ++i) {
-    // The smoothers are independent of each other; only the LFO needs its
-    // frequency and mix first.
-    for (size_t k = 0; k < smoothedCount; ++k)
-      if (float VoiceInputs::*input = smoothedValues[k].input) inputs.*input = smoothers[k].advance();
+  for (size_t i = block.position; i < end;) {
+    const size_t span = std::min(end - i, VoiceSlots::maxSpan);
+    renderSpan(span, left ? left + i : nullptr, right ? right + i : nullptr);
+    i += span;
+  }
+  block.position = end;
+}
+
+void SynthEngine::renderSpan(size_t span, float* left, float* right)
+{
+  // The smoothers are independent of each other and of the voices; only the
+  // LFO needs its frequency and mix first. A smoother on its target stays
+  // there for the rest of the block (its step leaves it alone), so its value
+  // is put into the inputs once; the others advance sample by sample.
+  size_t moving[smoothedCount];
+  size_t movingCount = 0;
+  for (size_t k = 0; k < smoothedCount; ++k) {
+    float VoiceInputs::*input = smoothedValues[k].input;
+    if (!input) continue;
+    if (onTarget(smoothers[k]))
+      inputs.*input = smoothers[k].current;
+    else
+      moving[movingCount++] = k;
+  }
+  for (size_t j = 0; j < span; ++j) {
+    VoiceInputs& in = spanInputs[j];
+    in = inputs;
+    for (size_t m = 0; m < movingCount; ++m) {
+      const size_t k = moving[m];
+      in.*smoothedValues[k].input = smoothers[k].advance();
+    }
     lfo.advance(smoothers[lfoFrequency].advance(), sampleRate);
-    inputs.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
-    inputs.pitchBend = bendFactor(smoothers[pitchBend].advance());
-
-    float sum = slots->sum(inputs);
-    if (transition.active) sum += slots->playTransition(transition);
-
+    in.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
+    in.pitchBend = onTarget(smoothers[pitchBend]) && j > 0 ? spanInputs[j - 1].pitchBend
+                                                               : bendFactor(smoothers[pitchBend].advance());
     // Volume and expression multiply as squares; both at 1 leave the output
     // exactly as it is.
     const float v = smoothers[volume].advance();
     const float x = smoothers[expression].advance();
-    const float level = (v * v) * (x * x);
-    const float out = (smoothers[masterGain].advance() * sum) * level;
-    if (left) left[i] = out;
-    if (right) right[i] = out;
+    spanLevels[j] = (v * v) * (x * x);
+    spanGains[j] = smoothers[masterGain].advance();
   }
-  block.position = end;
+  inputs = spanInputs[span - 1];
+
+  slots->sum(spanInputs.data(), span, spanSums.data());
+  if (transition.active) slots->playTransition(transition, span, spanSums.data());
+
+  for (size_t j = 0; j < span; ++j) {
+    const float out = (spanGains[j] * spanSums[j]) * spanLevels[j];
+    if (left) left[j] = out;
+    if (right) right[j] = out;
+  }
 }
 
 void SynthEngine::refreshInputsWithoutAdvancing()

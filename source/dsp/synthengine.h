@@ -90,6 +90,8 @@ public:
 private:
   bool isSetUp() const { return slots != nullptr; }
   void renderSamples(size_t end);
+  // The next span samples (at most VoiceSlots::maxSpan) into left and right.
+  void renderSpan(size_t span, float* left, float* right);
   void refreshGainEnvelopes();
   void copyDiscreteInputs();
   void refreshInputsWithoutAdvancing();
@@ -99,6 +101,12 @@ private:
   float sampleRate = 44100.0f;
   ModulationSources lfo;
   VoiceInputs inputs;
+  // One span's per-sample values: the voices' inputs, the output level
+  // (volume and expression), the master gain and the voices' sum.
+  std::array<VoiceInputs, VoiceSlots::maxSpan> spanInputs {};
+  std::array<float, VoiceSlots::maxSpan> spanLevels {};
+  std::array<float, VoiceSlots::maxSpan> spanGains {};
+  std::array<float, VoiceSlots::maxSpan> spanSums {};
   std::array<LinearSmoother, smoothedCount> smoothers; // as smoothedValues lists them
   VoiceEngine kind;
   std::unique_ptr<VoiceSlots> slots;

@@ -40,19 +40,25 @@ public:
   // The block's gain envelope parameters for every voice that is not free.
   virtual void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) = 0;
 
-  // The next sample of every voice that is not free, summed in slot order
-  // from +0.
-  virtual float sum(const VoiceInputs& inputs) = 0;
+  // The most samples one sum or playTransition call renders.
+  static constexpr size_t maxSpan = 32;
+
+  // The next `samples` samples (at most maxSpan) of every voice that is not
+  // free: sums[j] gets sample j of every voice summed in slot order from +0,
+  // each voice reading inputs[j].
+  virtual void sum(const VoiceInputs* inputs, size_t samples, float* sums) = 0;
 
   // A steal: the voice in the slot goes on for the ring's length with the
   // inputs frozen as they are now, fading out, mixed into the ring from its
   // read position on; the caller then starts the new note in the slot.
   virtual void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) = 0;
 
-  // Plays the ring's next sample while it is active: takes the sample at the
-  // read position (with the tails' samples for it), clears it and moves on;
-  // the ring stops at the end position of the latest steal.
-  virtual float playTransition(TransitionBuffer& ring) = 0;
+  // Plays the ring's next samples (at most maxSpan) while it is active, one
+  // per sample: takes the sample at the read position (with the tails'
+  // samples for it), clears it, moves on and adds it to sums[j]; the ring
+  // stops at the end position of the latest steal, and the samples after
+  // that are left as they are.
+  virtual void playTransition(TransitionBuffer& ring, size_t samples, float* sums) = 0;
 
   // Puts every tail still to come into the ring at once, as a steal renders
   // it, before something changes the ring (setup).

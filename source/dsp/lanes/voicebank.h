@@ -153,6 +153,21 @@ public:
   // give -0.0f and keep their state.
   void processLanes(const VoiceInputs& inputs, uint32_t laneMask, float* out);
 
+  // At most this many banks share one processBanks call.
+  static constexpr size_t maxBanksPerCall = 4;
+
+  // `samples` samples of each of bankCount banks (of one sample rate and
+  // math mode) in one pass: sample j reads inputs[j * inputStride] (stride 0:
+  // one input set for the whole span, as a tail's frozen inputs), bank b
+  // processes the lanes of laneMasks[b] that are busy. Writes 8 samples per
+  // bank and sample to out[(b * samples + j) * 8 + lane], -0.0f for lanes
+  // not processed; a lane that ends mid-span gives -0.0f from the next sample
+  // on and keeps its state. busyAfter, if not null, receives at
+  // [b * samples + j] the busy lanes of bank b's mask after sample j. Every
+  // lane's samples are those of `samples` calls of processLanes.
+  static void processBanks(VoiceBank* const* banks, size_t bankCount, const VoiceInputs* inputs,
+    size_t inputStride, size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter = nullptr);
+
   // Copies the whole state of one lane into a lane of this or another bank
   // of the same sample rate.
   void copyLane(size_t fromLane, VoiceBank& to, size_t toLane) const;

@@ -117,6 +117,22 @@ HWY_INLINE MD maskOfBitsD(DD dd, uint32_t bits)
   return hn::RebindMask(dd, hn::Ne(selected, hn::Zero(di)));
 }
 
+// The new value in the lanes being processed and the old one elsewhere; with
+// every lane of the chunk processed (All) the new value without a select.
+template <bool All>
+HWY_INLINE VF pick(MF active, VF now, VF old)
+{
+  if (All) return now;
+  return hn::IfThenElse(active, now, old);
+}
+
+template <bool All>
+HWY_INLINE VI pick(MF active, VI now, VI old)
+{
+  if (All) return now;
+  return hn::IfThenElse(hn::RebindMask(DI(), active), now, old);
+}
+
 // Applies fn(float) -> float to the lanes of m, leaving the others as they
 // are in v.
 template <class Fn>
@@ -262,6 +278,17 @@ void modEnvelopeStep(VoiceLaneState& s, const uint32_t processMask, bool valueUs
     const VD one = hn::Set(dd, 1.0);
 
     const MD risen = hn::Ne(power, zero); // power 0: time^0 is exactly 1
+    if (!valueUsed && hn::AllFalse(dd, hn::And(active, risen))
+        && hn::AllTrue(dd, hn::Or(hn::Not(active), hn::Eq(normalizer, one)))) {
+      // Unused and without a rise: the value is the decay factor itself, in
+      // [0, 1], always finite, so every lane advances.
+      const VD newTime = hn::Add(time, hn::Load(dd, s.timeStep + i));
+      VD newDecay = hn::Mul(decay, hn::Load(dd, s.decayMultiplier + i));
+      newDecay = hn::IfThenElseZero(hn::Ge(newDecay, hn::Set(dd, smallestNormal)), newDecay);
+      hn::Store(hn::IfThenElse(active, newTime, time), dd, s.time + i);
+      hn::Store(hn::IfThenElse(active, newDecay, decay), dd, s.decayFactor + i);
+      continue;
+    }
     VD rise = one;
     uint32_t exactBits = 0; // lanes that need the standard pow
     if (!hn::AllFalse(dd, hn::And(active, risen))) {
@@ -425,6 +452,7 @@ HWY_INLINE VF waveformV(D d, int32_t order, VF t, VF phi, VF height)
 
 // One oscillator for one chunk: frequency step, then the sample. Writes the
 // state of the lanes of active only and returns the output.
+template <bool All>
 HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, int which, size_t i, MF active,
   const OscillatorInputs& c, VF e, VF noteFrequency, VF phaseFm, VF syncFm, float sampleRate)
 {
@@ -490,12 +518,12 @@ HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, int which, size_t i, MF act
   const MF clamped = hn::AndNot(hasMaster, wrapped);
   out = hn::IfThenElse(clamped, clampUnitV(d, out), out);
 
-  hn::Store(hn::IfThenElse(active, newPhase, phase), d, s.phase[which] + i);
-  hn::Store(hn::IfThenElse(active, newHeight, height), d, s.height[which] + i);
-  hn::Store(hn::IfThenElse(active, newMasterPhase, masterPhase), d, s.masterPhase[which] + i);
-  hn::Store(hn::IfThenElse(active, out, output), d, s.output[which] + i);
-  hn::Store(hn::IfThenElse(active, t, hn::Load(d, s.tick[which] + i)), d, s.tick[which] + i);
-  hn::Store(hn::IfThenElse(active, m, hn::Load(d, s.masterTick[which] + i)), d, s.masterTick[which] + i);
+  hn::Store(pick<All>(active, newPhase, phase), d, s.phase[which] + i);
+  hn::Store(pick<All>(active, newHeight, height), d, s.height[which] + i);
+  hn::Store(pick<All>(active, newMasterPhase, masterPhase), d, s.masterPhase[which] + i);
+  hn::Store(pick<All>(active, out, output), d, s.output[which] + i);
+  hn::Store(All ? t : hn::IfThenElse(active, t, hn::Load(d, s.tick[which] + i)), d, s.tick[which] + i);
+  hn::Store(All ? m : hn::IfThenElse(active, m, hn::Load(d, s.masterTick[which] + i)), d, s.masterTick[which] + i);
   return out;
 }
 
@@ -540,6 +568,7 @@ HWY_INLINE VF fadeV(D d, const VoiceBank::Constants& c, VI counter, VF level)
 }
 
 // Returns the envelope's sample; writes the state of the lanes of active.
+template <bool All>
 HWY_INLINE VF gainEnvelopeStep(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active)
 {
   const DI di;
@@ -620,17 +649,18 @@ HWY_INLINE VF gainEnvelopeStep(D d, VoiceLaneState& s, const VoiceBank::Constant
   }
   out = hn::IfThenElseZero(hn::Or(hn::Or(isAttack, isDecay), hn::Or(isSustain, hn::Or(isRelease, fadeOutRuns))), out);
 
-  hn::Store(hn::IfThenElse(active, sc, sustainCurrent), d, s.sustainCurrent + i);
-  hn::Store(hn::IfThenElse(active, newValue, value), d, s.gainValue + i);
-  hn::Store(hn::IfThenElse(active, newMultiplier, multiplier), d, s.multiplier + i);
-  hn::Store(hn::IfThenElse(hn::RebindMask(di, active), newStage, stage), di, s.gainStage + i);
-  hn::Store(hn::IfThenElse(hn::RebindMask(di, active), newCounter, counter), di, s.fadeCounter + i);
+  hn::Store(pick<All>(active, sc, sustainCurrent), d, s.sustainCurrent + i);
+  hn::Store(pick<All>(active, newValue, value), d, s.gainValue + i);
+  hn::Store(pick<All>(active, newMultiplier, multiplier), d, s.multiplier + i);
+  hn::Store(pick<All>(active, newStage, stage), di, s.gainStage + i);
+  hn::Store(pick<All>(active, newCounter, counter), di, s.fadeCounter + i);
   return out;
 }
 
 // ---------------------------------------------------------------------------
 // Filter envelope; writes the state of the lanes of active.
 
+template <bool All>
 HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
 {
   const DI di;
@@ -664,8 +694,8 @@ HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
   const MF running = hn::Or(hn::Or(isAttack, isDecay), hn::Or(isSustain, isRelease));
   const VF out = hn::IfThenElseZero(running, hn::IfThenElse(isSustain, sustain, newValue));
 
-  hn::Store(hn::IfThenElse(active, newValue, value), d, s.filterEnvValue + i);
-  hn::Store(hn::IfThenElse(hn::RebindMask(di, active), newStage, stage), di, s.filterEnvStage + i);
+  hn::Store(pick<All>(active, newValue, value), d, s.filterEnvValue + i);
+  hn::Store(pick<All>(active, newStage, stage), di, s.filterEnvStage + i);
   return out;
 }
 
@@ -811,160 +841,285 @@ HWY_INLINE VF shapeV(D d, VI shaper, VF x, MF active, MF exactLanes, bool vector
   return v;
 }
 
-void ProcessBank(VoiceLaneState& s, const VoiceBank::Constants& c, const VoiceInputs& in,
-  uint32_t laneMask, int32_t math, float* out)
+// ---------------------------------------------------------------------------
+// The samples of a span, in passes over a chunk of samples: the gain
+// envelopes first (they decide which lanes are still busy at each sample),
+// then the modulation envelopes, the oscillators, and the curve, filter and
+// output. Each lane does its operations in the scalar order; a pass only
+// changes which lanes' independent work sits next to each other, so that the
+// banks' long chains overlap. The passes walk the banks side by side.
+
+constexpr size_t chunkSamples = 16;
+constexpr size_t maxBanks = VoiceBank::maxBanksPerCall;
+
+struct ChunkScratch {
+  alignas(32) float g[chunkSamples][laneCount];  // gain envelope samples
+  alignas(32) float e[chunkSamples][laneCount];  // modulation envelope values
+  alignas(32) float o1[chunkSamples][laneCount]; // oscillator outputs
+  alignas(32) float o2[chunkSamples][laneCount];
+  uint32_t active[chunkSamples]; // the lanes processed at each sample
+};
+
+HWY_INLINE void gainPass(VoiceLaneState& s, const VoiceBank::Constants& c, uint32_t& busy, float* g)
 {
   const D d;
   const DI di;
   const size_t n = hn::Lanes(d);
-  const bool vectorAllowed = math == static_cast<int32_t>(LaneMath::vectorMath);
-
-  uint32_t processMask = 0;
-  for (size_t i = 0; i < laneCount; ++i)
-    if (((laneMask >> i) & 1) && s.state[i] != code(Voice::State::free)) processMask |= 1u << i;
-  if (processMask == 0) {
-    for (size_t i = 0; i < laneCount; ++i) out[i] = -0.0f;
-    return;
+  const uint32_t full = (1u << n) - 1;
+  for (size_t i = 0; i < laneCount; i += n) {
+    const uint32_t bits = (busy >> i) & full;
+    if (bits == 0) continue;
+    const MF active = maskOfBits(d, bits);
+    const VF out = bits == full ? gainEnvelopeStep<true>(d, s, c, i, active) : gainEnvelopeStep<false>(d, s, c, i, active);
+    hn::Store(out, d, g + i);
+    const VI stage = hn::Load(di, s.gainStage + i);
+    const MF ended = hn::And(active, hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::finished)))));
+    const uint32_t endedBits = maskBits(d, ended);
+    if (endedBits != 0) {
+      for (size_t k = 0; k < n; ++k)
+        if (endedBits & (1u << k)) s.state[i + k] = code(Voice::State::free);
+      busy &= ~(endedBits << i);
+    }
   }
+}
 
-  // With every depth of the modulation envelope at zero its value reaches no
-  // sample (e * 0 * e is +0 for every finite e >= 0), only its freezing does.
-  const bool modValueUsed = in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f
-    || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
-  alignas(32) float eValues[laneCount];
-  modEnvelopeStep(s, processMask, modValueUsed, eValues);
+template <bool All>
+HWY_INLINE void oscillatorChunk(D d, VoiceLaneState& s, size_t i, MF active, const VoiceInputs& in,
+  const OscillatorInputs& osc1, const OscillatorInputs& osc2, VF e, float sampleRate, float* o1Out, float* o2Out)
+{
+  const VF zero = hn::Zero(d);
+  const VF noteFrequency = hn::Mul(hn::Load(d, s.frequency + i), hn::Set(d, in.pitchBend));
+  const VF last1 = hn::Load(d, s.oscLast[0] + i);
+  const VF last2 = hn::Load(d, s.oscLast[1] + i);
+  // Both FM routes use the previous sample's outputs.
+  const VF syncFm1 = hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2));
+  const VF o1 = oscillatorStep<All>(d, s, 0, i, active, osc1, e, noteFrequency, zero, syncFm1, sampleRate);
+  const VF o2 = oscillatorStep<All>(d, s, 1, i, active, osc2, e, noteFrequency,
+    hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), zero, sampleRate);
+  hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);
+  hn::Store(pick<All>(active, o2, last2), d, s.oscLast[1] + i);
+  hn::Store(o1, d, o1Out + i);
+  hn::Store(o2, d, o2Out + i);
+}
 
-  const OscillatorInputs osc1 = oscillatorInputs(in, 0, c.sampleRate);
-  const OscillatorInputs osc2 = oscillatorInputs(in, 1, c.sampleRate);
-  const float curve = in.gainEnvCurve;
-  const float curve3 = 3.0f * curve;
-  const float keyFeedback = in.keyToFeedback * 2.0f;
+// The values of one sample that every lane shares.
+struct SampleConstants {
+  float curve;
+  float curve3;
+  float keyFeedback;
+};
+
+// The gain curve, the filter and the output of one chunk of lanes.
+template <bool All>
+HWY_INLINE void outputChunk(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
+  const VoiceInputs& in, const SampleConstants& k, bool vectorAllowed, VF g, VF o1, VF o2, float* out)
+{
+  const DI di;
+  const size_t n = hn::Lanes(d);
+  const VF zero = hn::Zero(d);
+  const VF one = hn::Set(d, 1.0f);
   const VF maxCutoff = hn::Set(d, c.maxCutoff);
 
-  for (size_t i = 0; i < laneCount; i += n) {
-    const MF active = maskOfBits(d, processMask >> i);
-    if (hn::AllFalse(d, active)) {
-      hn::StoreU(hn::Set(d, -0.0f), d, out + i);
-      continue;
+  const VF note01 = hn::Load(d, s.note01 + i);
+  const MF bypass = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
+  const MF filtered = hn::AndNot(bypass, active);
+
+  // This sample's feedback decides where the vector functions may go.
+  VF fb = hn::Add(hn::Mul(hn::Set(d, k.keyFeedback), note01), hn::Set(d, in.feedback));
+  fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
+  const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
+
+  // Gain curve; tanh(+-0) is +-0, so a zero curve needs no tanh.
+  const VF cv = hn::Set(d, k.curve);
+  VF th = hn::Mul(hn::Set(d, k.curve3), g);
+  if (k.curve != 0.0f)
+    th = mixedMath(d, active, exactLanes, vectorAllowed, th,
+      [](D dv, VF xv) { return vectorTanh(dv, xv); }, [](float xs) { return std::tanh(xs); });
+  const VF gain = hn::Mul(hn::Add(hn::Mul(hn::Sub(th, g), cv), g), hn::Load(d, s.velocity + i));
+  hn::Store(All ? gain : hn::IfThenElse(active, gain, hn::Load(d, s.gain + i)), d, s.gain + i);
+
+  const VF mix = hn::Add(hn::Mul(o2, hn::Set(d, in.osc2Gain)), hn::Mul(o1, hn::Set(d, in.osc1Gain)));
+  VF result = hn::Mul(mix, gain);
+
+  if (!hn::AllFalse(d, filtered)) {
+    const bool allFiltered = All && hn::AllTrue(d, filtered);
+    const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
+
+    const VF octaves = hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01),
+      hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
+    const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
+    VF factor = one;
+    if (!hn::AllFalse(d, bends)) {
+      factor = mixedMath(d, bends, exactLanes, vectorAllowed, octaves,
+        [](D dv, VF xv) { return matchedExp2(dv, xv); }, [](float xs) { return std::pow(2.0f, xs); });
+      factor = hn::IfThenElse(bends, factor, one);
     }
-    const VF zero = hn::Zero(d);
-    const VF one = hn::Set(d, 1.0f);
+    VF f = hn::Mul(factor, hn::Set(d, in.cutoff));
+    f = hn::IfThenElse(hn::Ge(f, hn::Set(d, 20.0f)), hn::IfThenElse(hn::Lt(f, maxCutoff), f, maxCutoff),
+      hn::Set(d, 20.0f));
+    VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
+    r = hn::IfThenElse(hn::Ge(r, zero), hn::IfThenElse(hn::Lt(r, one), r, one), zero);
+    r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+    const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
 
-    const VF e = modValueUsed ? hn::Load(d, eValues + i) : zero;
-    const VF noteFrequency = hn::Mul(hn::Load(d, s.frequency + i), hn::Set(d, in.pitchBend));
-    const VF last1 = hn::Load(d, s.oscLast[0] + i);
-    const VF last2 = hn::Load(d, s.oscLast[1] + i);
-
-    // Both FM routes use the previous sample's outputs.
-    const VF syncFm1 = hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2));
-    const VF o1 = oscillatorStep(d, s, 0, i, active, osc1, e, noteFrequency, zero, syncFm1, c.sampleRate);
-    const VF o2 = oscillatorStep(d, s, 1, i, active, osc2, e, noteFrequency,
-      hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), zero, c.sampleRate);
-    hn::Store(hn::IfThenElse(active, o1, last1), d, s.oscLast[0] + i);
-    hn::Store(hn::IfThenElse(active, o2, last2), d, s.oscLast[1] + i);
-
-    const VF g = gainEnvelopeStep(d, s, c, i, active);
-    const VI finished = hn::Load(di, s.gainStage + i);
-    const VI stateNow = hn::Load(di, s.state + i);
-    const MF ended = hn::And(active, hn::RebindMask(d, hn::Eq(finished, hn::Set(di, code(GainEnvelope::Stage::finished)))));
-    hn::Store(hn::IfThenElse(hn::RebindMask(di, ended), hn::Set(di, code(Voice::State::free)), stateNow), di, s.state + i);
-
-    const VF note01 = hn::Load(d, s.note01 + i);
-    const MF bypass = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
-    const MF filtered = hn::AndNot(bypass, active);
-
-    // This sample's feedback decides where the vector functions may go.
-    VF fb = hn::Add(hn::Mul(hn::Set(d, keyFeedback), note01), hn::Set(d, in.feedback));
-    fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
-    const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
-
-    // Gain curve; tanh(+-0) is +-0, so a zero curve needs no tanh.
-    const VF cv = hn::Set(d, curve);
-    VF th = hn::Mul(hn::Set(d, curve3), g);
-    if (curve != 0.0f)
-      th = mixedMath(d, active, exactLanes, vectorAllowed, th,
-        [](D dv, VF xv) { return vectorTanh(dv, xv); }, [](float xs) { return std::tanh(xs); });
-    const VF gain = hn::Mul(hn::Add(hn::Mul(hn::Sub(th, g), cv), g), hn::Load(d, s.velocity + i));
-    hn::Store(hn::IfThenElse(active, gain, hn::Load(d, s.gain + i)), d, s.gain + i);
-
-    const VF mix = hn::Add(hn::Mul(o2, hn::Set(d, in.osc2Gain)), hn::Mul(o1, hn::Set(d, in.osc1Gain)));
-    VF result = hn::Mul(mix, gain);
-
-    if (!hn::AllFalse(d, filtered)) {
-      const VF fe = filterEnvelopeStep(d, s, i, filtered);
-
-      const VF octaves = hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01),
-        hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
-      const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
-      VF factor = one;
-      if (!hn::AllFalse(d, bends)) {
-        factor = mixedMath(d, bends, exactLanes, vectorAllowed, octaves,
-          [](D dv, VF xv) { return matchedExp2(dv, xv); }, [](float xs) { return std::pow(2.0f, xs); });
-        factor = hn::IfThenElse(bends, factor, one);
+    const VF oldQ = hn::Load(d, s.q + i);
+    const VF oldCutoff = hn::Load(d, s.cutoff + i);
+    const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
+    const MF changed = hn::And(filtered, hn::Or(invalid, hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
+    if (!hn::AllFalse(d, changed)) {
+      hn::Store(hn::IfThenElse(changed, r, oldQ), d, s.q + i);
+      hn::Store(hn::IfThenElse(changed, newCutoff, oldCutoff), d, s.cutoff + i);
+      hn::Store(hn::IfThenElse(hn::RebindMask(di, changed), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)),
+        di, s.coefficientsValid + i);
+      MF exactChanged = changed;
+      if (vectorAllowed) {
+        const MF vectorChanged = hn::AndNot(exactLanes, changed);
+        if (!hn::AllFalse(d, vectorChanged)) vectorCoefficients(d, s, c.sampleRate, i, vectorChanged);
+        exactChanged = hn::And(changed, exactLanes);
       }
-      VF f = hn::Mul(factor, hn::Set(d, in.cutoff));
-      f = hn::IfThenElse(hn::Ge(f, hn::Set(d, 20.0f)), hn::IfThenElse(hn::Lt(f, maxCutoff), f, maxCutoff),
-        hn::Set(d, 20.0f));
-      VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
-      r = hn::IfThenElse(hn::Ge(r, zero), hn::IfThenElse(hn::Lt(r, one), r, one), zero);
-      r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
-      const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
+      const uint32_t bits = maskBits(d, exactChanged);
+      for (size_t l = 0; l < n; ++l)
+        if (bits & (1u << l)) exactCoefficients(s, c.sampleRate, i + l);
+    }
 
-      const VF oldQ = hn::Load(d, s.q + i);
-      const VF oldCutoff = hn::Load(d, s.cutoff + i);
-      const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
-      const MF changed = hn::And(filtered, hn::Or(invalid, hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
-      if (!hn::AllFalse(d, changed)) {
-        hn::Store(hn::IfThenElse(changed, r, oldQ), d, s.q + i);
-        hn::Store(hn::IfThenElse(changed, newCutoff, oldCutoff), d, s.cutoff + i);
-        hn::Store(hn::IfThenElse(hn::RebindMask(di, changed), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)),
-          di, s.coefficientsValid + i);
-        MF exactChanged = changed;
-        if (vectorAllowed) {
-          const MF vectorChanged = hn::AndNot(exactLanes, changed);
-          if (!hn::AllFalse(d, vectorChanged)) vectorCoefficients(d, s, c.sampleRate, i, vectorChanged);
-          exactChanged = hn::And(changed, exactLanes);
-        }
-        const uint32_t bits = maskBits(d, exactChanged);
-        for (size_t k = 0; k < n; ++k)
-          if (bits & (1u << k)) exactCoefficients(s, c.sampleRate, i + k);
-      }
-
-      // The filter: input minus fed-back output, shaper, four sections.
-      const VF lastOutput = hn::Load(d, s.lastOutput + i);
-      const VF x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, in.saturation));
-      VF v = shapeV(d, hn::Load(di, s.shaper + i), x, filtered, exactLanes, vectorAllowed);
-      const VF b0 = hn::Load(d, s.b0 + i);
-      const VF b1 = hn::Load(d, s.b1 + i);
-      const VF b2 = hn::Load(d, s.b2 + i);
-      const VF a1 = hn::Load(d, s.a1 + i);
-      const VF a2 = hn::Load(d, s.a2 + i);
-      for (int k = 0; k < 4; ++k) {
-        const VF x1 = hn::Load(d, s.x1[k] + i);
-        const VF x2 = hn::Load(d, s.x2[k] + i);
-        const VF y1 = hn::Load(d, s.y1[k] + i);
-        const VF y2 = hn::Load(d, s.y2[k] + i);
-        VF o = hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, v), hn::Mul(b1, x1)), hn::Mul(b2, x2)),
-          hn::Mul(a1, y1)), hn::Mul(a2, y2));
-        // A section whose output is not finite clears its memory and passes 0.
-        const MF good = hn::IsFinite(o);
+    // The filter: input minus fed-back output, shaper, four sections.
+    const VF lastOutput = hn::Load(d, s.lastOutput + i);
+    const VF x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, in.saturation));
+    VF v = shapeV(d, hn::Load(di, s.shaper + i), x, filtered, exactLanes, vectorAllowed);
+    const VF b0 = hn::Load(d, s.b0 + i);
+    const VF b1 = hn::Load(d, s.b1 + i);
+    const VF b2 = hn::Load(d, s.b2 + i);
+    const VF a1 = hn::Load(d, s.a1 + i);
+    const VF a2 = hn::Load(d, s.a2 + i);
+    for (int sec = 0; sec < 4; ++sec) {
+      const VF x1 = hn::Load(d, s.x1[sec] + i);
+      const VF x2 = hn::Load(d, s.x2[sec] + i);
+      const VF y1 = hn::Load(d, s.y1[sec] + i);
+      const VF y2 = hn::Load(d, s.y2[sec] + i);
+      VF o = hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, v), hn::Mul(b1, x1)), hn::Mul(b2, x2)),
+        hn::Mul(a1, y1)), hn::Mul(a2, y2));
+      // A section whose output is not finite clears its memory and passes 0.
+      const MF good = hn::IsFinite(o);
+      if (allFiltered && hn::AllTrue(d, good)) {
+        hn::Store(x1, d, s.x2[sec] + i);
+        hn::Store(v, d, s.x1[sec] + i);
+        hn::Store(y1, d, s.y2[sec] + i);
+        hn::Store(o, d, s.y1[sec] + i);
+      } else {
         const MF keep = hn::And(filtered, good);
         const MF clear = hn::AndNot(good, filtered);
         auto put = [&](float* field, VF newValue, VF oldValue) {
           hn::Store(hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue)), d, field + i);
         };
-        put(s.x2[k], x1, x2);
-        put(s.x1[k], v, x1);
-        put(s.y2[k], y1, y2);
-        put(s.y1[k], o, y1);
+        put(s.x2[sec], x1, x2);
+        put(s.x1[sec], v, x1);
+        put(s.y2[sec], y1, y2);
+        put(s.y1[sec], o, y1);
         o = hn::IfThenElseZero(good, o);
-        v = o;
       }
-      hn::Store(hn::IfThenElse(filtered, v, lastOutput), d, s.lastOutput + i);
-      result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+      v = o;
+    }
+    hn::Store(allFiltered ? v : hn::IfThenElse(filtered, v, lastOutput), d, s.lastOutput + i);
+    result = allFiltered ? hn::Mul(v, gain) : hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+  }
+
+  hn::StoreU(All ? result : hn::IfThenElse(active, result, hn::Set(d, -0.0f)), d, out + i);
+}
+
+// states: bankCount banks (at most maxBanks) of one sample rate; inputs[j *
+// inputStride] is sample j's; out[(b * samples + j) * 8 + lane]; busyAfter,
+// if not null, gets the busy lanes of bank b after sample j at [b * samples + j].
+void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBank::Constants& c,
+  const VoiceInputs* inputs, size_t inputStride, size_t samples, const uint32_t* laneMasks, int32_t math,
+  float* out, uint8_t* busyAfter)
+{
+  const D d;
+  const size_t n = hn::Lanes(d);
+  const uint32_t full = (1u << n) - 1;
+  const bool vectorAllowed = math == static_cast<int32_t>(LaneMath::vectorMath);
+
+  ChunkScratch scratch[maxBanks];
+  uint32_t busy[maxBanks];
+  for (size_t b = 0; b < bankCount; ++b) {
+    uint32_t mask = 0;
+    for (size_t l = 0; l < laneCount; ++l)
+      if (((laneMasks[b] >> l) & 1) && states[b]->state[l] != code(Voice::State::free)) mask |= 1u << l;
+    busy[b] = mask;
+  }
+
+  for (size_t j0 = 0; j0 < samples; j0 += chunkSamples) {
+    const size_t length = samples - j0 < chunkSamples ? samples - j0 : chunkSamples;
+
+    // Gain envelopes: which lanes each sample processes.
+    for (size_t j = 0; j < length; ++j)
+      for (size_t b = 0; b < bankCount; ++b) {
+        scratch[b].active[j] = busy[b];
+        if (busy[b] != 0) gainPass(*states[b], c, busy[b], scratch[b].g[j]);
+        if (busyAfter) busyAfter[b * samples + j0 + j] = static_cast<uint8_t>(busy[b]);
+      }
+
+    // Modulation envelopes. With every depth at zero the value reaches no
+    // sample (e * 0 * e is +0 for every finite e >= 0), only its freezing does.
+    for (size_t j = 0; j < length; ++j) {
+      const VoiceInputs& in = inputs[(j0 + j) * inputStride];
+      const bool valueUsed = in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f
+        || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
+      for (size_t b = 0; b < bankCount; ++b) {
+        const uint32_t active = scratch[b].active[j];
+        if (active == 0) continue;
+        modEnvelopeStep(*states[b], active, valueUsed, scratch[b].e[j]);
+      }
     }
 
-    hn::StoreU(hn::IfThenElse(active, result, hn::Set(d, -0.0f)), d, out + i);
+    // Oscillators.
+    for (size_t j = 0; j < length; ++j) {
+      const VoiceInputs& in = inputs[(j0 + j) * inputStride];
+      const OscillatorInputs osc1 = oscillatorInputs(in, 0, c.sampleRate);
+      const OscillatorInputs osc2 = oscillatorInputs(in, 1, c.sampleRate);
+      const bool valueUsed = in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f
+        || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
+      for (size_t b = 0; b < bankCount; ++b) {
+        const uint32_t active = scratch[b].active[j];
+        for (size_t i = 0; i < laneCount && active != 0; i += n) {
+          const uint32_t bits = (active >> i) & full;
+          if (bits == 0) continue;
+          const VF e = valueUsed ? hn::Load(d, scratch[b].e[j] + i) : hn::Zero(d);
+          if (bits == full)
+            oscillatorChunk<true>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
+              scratch[b].o1[j], scratch[b].o2[j]);
+          else
+            oscillatorChunk<false>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
+              scratch[b].o1[j], scratch[b].o2[j]);
+        }
+      }
+    }
+
+    // The gain curve, the filters and the output.
+    for (size_t j = 0; j < length; ++j) {
+      const VoiceInputs& in = inputs[(j0 + j) * inputStride];
+      SampleConstants k;
+      k.curve = in.gainEnvCurve;
+      k.curve3 = 3.0f * k.curve;
+      k.keyFeedback = in.keyToFeedback * 2.0f;
+      for (size_t b = 0; b < bankCount; ++b) {
+        float* o = out + (b * samples + j0 + j) * laneCount;
+        const uint32_t active = scratch[b].active[j];
+        for (size_t i = 0; i < laneCount; i += n) {
+          const uint32_t bits = (active >> i) & full;
+          if (bits == 0) {
+            hn::StoreU(hn::Set(d, -0.0f), d, o + i);
+            continue;
+          }
+          const VF g = hn::Load(d, scratch[b].g[j] + i);
+          const VF o1 = hn::Load(d, scratch[b].o1[j] + i);
+          const VF o2 = hn::Load(d, scratch[b].o2[j] + i);
+          if (bits == full)
+            outputChunk<true>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, o);
+          else
+            outputChunk<false>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, o);
+        }
+      }
+    }
   }
 }
 
@@ -977,11 +1132,22 @@ HWY_AFTER_NAMESPACE();
 namespace Steinberg {
 namespace Synth {
 
-HWY_EXPORT(ProcessBank);
+HWY_EXPORT(ProcessBanks);
+
+void VoiceBank::processBanks(VoiceBank* const* banks, size_t bankCount, const VoiceInputs* inputs,
+  size_t inputStride, size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter)
+{
+  VoiceLaneState* states[maxBanksPerCall];
+  for (size_t b = 0; b < bankCount; ++b) states[b] = &banks[b]->s;
+  HWY_DYNAMIC_DISPATCH(ProcessBanks)(states, bankCount, banks[0]->constants, inputs, inputStride, samples,
+    laneMasks, static_cast<int32_t>(banks[0]->mathMode), out, busyAfter);
+}
 
 void VoiceBank::processLanes(const VoiceInputs& inputs, uint32_t laneMask, float* out)
 {
-  HWY_DYNAMIC_DISPATCH(ProcessBank)(s, constants, inputs, laneMask, static_cast<int32_t>(mathMode), out);
+  VoiceLaneState* states[1] = {&s};
+  HWY_DYNAMIC_DISPATCH(ProcessBanks)(states, 1, constants, &inputs, 0, 1, &laneMask,
+    static_cast<int32_t>(mathMode), out, nullptr);
 }
 
 } // namespace Synth
