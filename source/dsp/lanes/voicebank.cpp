@@ -249,10 +249,8 @@ void VoiceBank::copyLane(size_t i, VoiceBank& to, size_t j) const
   copy(s.frequency, d.frequency);
   copy(s.filterBypass, d.filterBypass);
   copy(s.phase, d.phase);
-  copy(s.tick, d.tick);
   copy(s.height, d.height);
   copy(s.masterPhase, d.masterPhase);
-  copy(s.masterTick, d.masterTick);
   copy(s.output, d.output);
   copy(s.oscLast, d.oscLast);
   copy(s.shaper, d.shaper);

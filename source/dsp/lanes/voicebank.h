@@ -47,12 +47,11 @@ struct alignas(64) VoiceLaneState {
   alignas(32) float frequency[lanes]; // Hz, before the pitch bend
   alignas(32) int32_t filterBypass[lanes]; // 0 or 1
 
-  // The two oscillators (index 0 and 1) and their previous outputs for FM
+  // The two oscillators (index 0 and 1) and their previous outputs for FM;
+  // their increments are computed afresh every sample and not kept.
   alignas(32) float phase[2][lanes];
-  alignas(32) float tick[2][lanes];
   alignas(32) float height[2][lanes];
   alignas(32) float masterPhase[2][lanes];
-  alignas(32) float masterTick[2][lanes];
   alignas(32) float output[2][lanes];
   alignas(32) float oscLast[2][lanes];
 

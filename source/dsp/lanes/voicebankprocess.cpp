@@ -493,37 +493,46 @@ HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, int which, size_t i, MF act
 
   const VF mp = hn::Add(hn::Add(m, syncFm), masterPhase);
   const MF wrapped = hn::Or(hn::Or(hn::Ge(mp, one), hn::Lt(mp, zero)), hn::IsNaN(mp));
+  // Wraps are rare: their work is done only when a lane wraps.
+  const bool anyWrapped = !hn::AllFalse(d, wrapped);
 
   // The master wrapped: the slave restarts at the master's fraction.
-  VF mpWrapped = hn::Sub(mp, hn::Floor(mp));
-  mpWrapped = hn::IfThenElseZero(hn::IsFinite(mpWrapped), mpWrapped);
-  const MF hasMaster = hn::AndNot(hn::IsNaN(m), hn::Ne(m, zero));
-  const VF r = hn::Div(t, m);
-  VF hWrapped = hn::Sub(r, hn::Floor(r));
-  hWrapped = hn::IfThenElse(hn::IsFinite(hWrapped), hWrapped, one);
-  hWrapped = hn::IfThenElse(hasMaster, hWrapped, output);
+  VF mpWrapped = mp;
+  VF hWrapped = output;
+  MF clamped = hn::FirstN(d, 0);
+  if (anyWrapped) {
+    mpWrapped = hn::Sub(mp, hn::Floor(mp));
+    mpWrapped = hn::IfThenElseZero(hn::IsFinite(mpWrapped), mpWrapped);
+    const MF hasMaster = hn::AndNot(hn::IsNaN(m), hn::Ne(m, zero));
+    const VF r = hn::Div(t, m);
+    hWrapped = hn::Sub(r, hn::Floor(r));
+    hWrapped = hn::IfThenElse(hn::IsFinite(hWrapped), hWrapped, one);
+    hWrapped = hn::IfThenElse(hasMaster, hWrapped, output);
+    clamped = hn::AndNot(hasMaster, wrapped);
+  }
 
-  // The slave runs on.
+  // The slave runs on. A phase in [0, 1) stays as it is; one outside wraps,
+  // one not finite (or not a number) restarts at 0.
   VF ph = hn::Add(hn::Add(phaseFm, t), phase);
   const MF slaveWrap = hn::Or(hn::Ge(ph, one), hn::Lt(ph, zero));
-  const VF hRun = hn::IfThenElse(slaveWrap, one, height);
-  ph = hn::IfThenElse(slaveWrap, hn::Sub(ph, hn::Floor(ph)), ph);
-  ph = hn::IfThenElseZero(hn::IsFinite(ph), ph);
+  VF hRun = height;
+  if (!hn::AllFalse(d, hn::Or(slaveWrap, hn::IsNaN(ph)))) {
+    hRun = hn::IfThenElse(slaveWrap, one, height);
+    ph = hn::IfThenElse(slaveWrap, hn::Sub(ph, hn::Floor(ph)), ph);
+    ph = hn::IfThenElseZero(hn::IsFinite(ph), ph);
+  }
 
-  const VF newPhase = hn::IfThenElse(wrapped, mpWrapped, ph);
-  const VF newHeight = hn::IfThenElse(wrapped, hWrapped, hRun);
-  const VF newMasterPhase = hn::IfThenElse(wrapped, mpWrapped, mp);
+  const VF newPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, ph) : ph;
+  const VF newHeight = anyWrapped ? hn::IfThenElse(wrapped, hWrapped, hRun) : hRun;
+  const VF newMasterPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, mp) : mp;
 
   VF out = waveformV(d, c.order, t, newPhase, newHeight);
-  const MF clamped = hn::AndNot(hasMaster, wrapped);
-  out = hn::IfThenElse(clamped, clampUnitV(d, out), out);
+  if (anyWrapped) out = hn::IfThenElse(clamped, clampUnitV(d, out), out);
 
   hn::Store(pick<All>(active, newPhase, phase), d, s.phase[which] + i);
   hn::Store(pick<All>(active, newHeight, height), d, s.height[which] + i);
   hn::Store(pick<All>(active, newMasterPhase, masterPhase), d, s.masterPhase[which] + i);
   hn::Store(pick<All>(active, out, output), d, s.output[which] + i);
-  hn::Store(All ? t : hn::IfThenElse(active, t, hn::Load(d, s.tick[which] + i)), d, s.tick[which] + i);
-  hn::Store(All ? m : hn::IfThenElse(active, m, hn::Load(d, s.masterTick[which] + i)), d, s.masterTick[which] + i);
   return out;
 }
 
