@@ -866,6 +866,14 @@ struct ChunkScratch {
   alignas(32) float e[chunkSamples][laneCount];  // modulation envelope values
   alignas(32) float o1[chunkSamples][laneCount]; // oscillator outputs
   alignas(32) float o2[chunkSamples][laneCount];
+  alignas(32) float gain[chunkSamples][laneCount]; // curved, times velocity
+  alignas(32) float mix[chunkSamples][laneCount];  // the oscillators mixed
+  // The filter coefficients [b0, b1, b2, a1, a2] before the chunk, and at
+  // each sample where they changed in a group of lanes (bit g of changedAt
+  // for the group starting at lane g * group size).
+  alignas(32) float startCoefficients[5][laneCount];
+  alignas(32) float coefficients[chunkSamples][5][laneCount];
+  uint8_t changedAt[chunkSamples];
   uint32_t active[chunkSamples]; // the lanes processed at each sample
 };
 
@@ -918,10 +926,13 @@ struct SampleConstants {
   float keyFeedback;
 };
 
-// The gain curve, the filter and the output of one chunk of lanes.
+// The gain curve, the filter envelope and the filter's coefficients of one
+// chunk of lanes at one sample: writes the lanes' gain and oscillator mix,
+// and the coefficients the sample filters with where any lane's changed.
 template <bool All>
-HWY_INLINE void outputChunk(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
-  const VoiceInputs& in, const SampleConstants& k, bool vectorAllowed, VF g, VF o1, VF o2, float* out)
+HWY_INLINE void controlChunk(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
+  const VoiceInputs& in, const SampleConstants& k, bool vectorAllowed, VF g, VF o1, VF o2, float* gainOut,
+  float* mixOut, float (*coefficientsOut)[laneCount], bool& coefficientsChanged)
 {
   const DI di;
   const size_t n = hn::Lanes(d);
@@ -946,93 +957,225 @@ HWY_INLINE void outputChunk(D d, VoiceLaneState& s, const VoiceBank::Constants& 
       [](D dv, VF xv) { return vectorTanh(dv, xv); }, [](float xs) { return std::tanh(xs); });
   const VF gain = hn::Mul(hn::Add(hn::Mul(hn::Sub(th, g), cv), g), hn::Load(d, s.velocity + i));
   hn::Store(All ? gain : hn::IfThenElse(active, gain, hn::Load(d, s.gain + i)), d, s.gain + i);
+  hn::Store(gain, d, gainOut + i);
+  hn::Store(hn::Add(hn::Mul(o2, hn::Set(d, in.osc2Gain)), hn::Mul(o1, hn::Set(d, in.osc1Gain))), d, mixOut + i);
 
-  const VF mix = hn::Add(hn::Mul(o2, hn::Set(d, in.osc2Gain)), hn::Mul(o1, hn::Set(d, in.osc1Gain)));
-  VF result = hn::Mul(mix, gain);
+  if (hn::AllFalse(d, filtered)) return;
+  const bool allFiltered = All && hn::AllTrue(d, filtered);
+  const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
 
-  if (!hn::AllFalse(d, filtered)) {
-    const bool allFiltered = All && hn::AllTrue(d, filtered);
-    const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
-
-    const VF octaves = hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01),
-      hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
-    const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
-    VF factor = one;
-    if (!hn::AllFalse(d, bends)) {
-      factor = mixedMath(d, bends, exactLanes, vectorAllowed, octaves,
-        [](D dv, VF xv) { return matchedExp2(dv, xv); }, [](float xs) { return std::pow(2.0f, xs); });
-      factor = hn::IfThenElse(bends, factor, one);
-    }
-    VF f = hn::Mul(factor, hn::Set(d, in.cutoff));
-    f = hn::IfThenElse(hn::Ge(f, hn::Set(d, 20.0f)), hn::IfThenElse(hn::Lt(f, maxCutoff), f, maxCutoff),
-      hn::Set(d, 20.0f));
-    VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
-    r = hn::IfThenElse(hn::Ge(r, zero), hn::IfThenElse(hn::Lt(r, one), r, one), zero);
-    r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
-    const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
-
-    const VF oldQ = hn::Load(d, s.q + i);
-    const VF oldCutoff = hn::Load(d, s.cutoff + i);
-    const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
-    const MF changed = hn::And(filtered, hn::Or(invalid, hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
-    if (!hn::AllFalse(d, changed)) {
-      hn::Store(hn::IfThenElse(changed, r, oldQ), d, s.q + i);
-      hn::Store(hn::IfThenElse(changed, newCutoff, oldCutoff), d, s.cutoff + i);
-      hn::Store(hn::IfThenElse(hn::RebindMask(di, changed), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)),
-        di, s.coefficientsValid + i);
-      MF exactChanged = changed;
-      if (vectorAllowed) {
-        const MF vectorChanged = hn::AndNot(exactLanes, changed);
-        if (!hn::AllFalse(d, vectorChanged)) vectorCoefficients(d, s, c.sampleRate, i, vectorChanged);
-        exactChanged = hn::And(changed, exactLanes);
-      }
-      const uint32_t bits = maskBits(d, exactChanged);
-      for (size_t l = 0; l < n; ++l)
-        if (bits & (1u << l)) exactCoefficients(s, c.sampleRate, i + l);
-    }
-
-    // The filter: input minus fed-back output, shaper, four sections.
-    const VF lastOutput = hn::Load(d, s.lastOutput + i);
-    const VF x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, in.saturation));
-    VF v = shapeV(d, hn::Load(di, s.shaper + i), x, filtered, exactLanes, vectorAllowed);
-    const VF b0 = hn::Load(d, s.b0 + i);
-    const VF b1 = hn::Load(d, s.b1 + i);
-    const VF b2 = hn::Load(d, s.b2 + i);
-    const VF a1 = hn::Load(d, s.a1 + i);
-    const VF a2 = hn::Load(d, s.a2 + i);
-    for (int sec = 0; sec < 4; ++sec) {
-      const VF x1 = hn::Load(d, s.x1[sec] + i);
-      const VF x2 = hn::Load(d, s.x2[sec] + i);
-      const VF y1 = hn::Load(d, s.y1[sec] + i);
-      const VF y2 = hn::Load(d, s.y2[sec] + i);
-      VF o = hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, v), hn::Mul(b1, x1)), hn::Mul(b2, x2)),
-        hn::Mul(a1, y1)), hn::Mul(a2, y2));
-      // A section whose output is not finite clears its memory and passes 0.
-      const MF good = hn::IsFinite(o);
-      if (allFiltered && hn::AllTrue(d, good)) {
-        hn::Store(x1, d, s.x2[sec] + i);
-        hn::Store(v, d, s.x1[sec] + i);
-        hn::Store(y1, d, s.y2[sec] + i);
-        hn::Store(o, d, s.y1[sec] + i);
-      } else {
-        const MF keep = hn::And(filtered, good);
-        const MF clear = hn::AndNot(good, filtered);
-        auto put = [&](float* field, VF newValue, VF oldValue) {
-          hn::Store(hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue)), d, field + i);
-        };
-        put(s.x2[sec], x1, x2);
-        put(s.x1[sec], v, x1);
-        put(s.y2[sec], y1, y2);
-        put(s.y1[sec], o, y1);
-        o = hn::IfThenElseZero(good, o);
-      }
-      v = o;
-    }
-    hn::Store(allFiltered ? v : hn::IfThenElse(filtered, v, lastOutput), d, s.lastOutput + i);
-    result = allFiltered ? hn::Mul(v, gain) : hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+  const VF octaves = hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01),
+    hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
+  const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
+  VF factor = one;
+  if (!hn::AllFalse(d, bends)) {
+    factor = mixedMath(d, bends, exactLanes, vectorAllowed, octaves,
+      [](D dv, VF xv) { return matchedExp2(dv, xv); }, [](float xs) { return std::pow(2.0f, xs); });
+    factor = hn::IfThenElse(bends, factor, one);
   }
+  VF f = hn::Mul(factor, hn::Set(d, in.cutoff));
+  f = hn::IfThenElse(hn::Ge(f, hn::Set(d, 20.0f)), hn::IfThenElse(hn::Lt(f, maxCutoff), f, maxCutoff),
+    hn::Set(d, 20.0f));
+  VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
+  r = hn::IfThenElse(hn::Ge(r, zero), hn::IfThenElse(hn::Lt(r, one), r, one), zero);
+  r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+  const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
 
-  hn::StoreU(All ? result : hn::IfThenElse(active, result, hn::Set(d, -0.0f)), d, out + i);
+  const VF oldQ = hn::Load(d, s.q + i);
+  const VF oldCutoff = hn::Load(d, s.cutoff + i);
+  const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
+  const MF changed = hn::And(filtered, hn::Or(invalid, hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
+  if (hn::AllFalse(d, changed)) return;
+
+  hn::Store(hn::IfThenElse(changed, r, oldQ), d, s.q + i);
+  hn::Store(hn::IfThenElse(changed, newCutoff, oldCutoff), d, s.cutoff + i);
+  hn::Store(hn::IfThenElse(hn::RebindMask(di, changed), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)),
+    di, s.coefficientsValid + i);
+  MF exactChanged = changed;
+  if (vectorAllowed) {
+    const MF vectorChanged = hn::AndNot(exactLanes, changed);
+    if (!hn::AllFalse(d, vectorChanged)) vectorCoefficients(d, s, c.sampleRate, i, vectorChanged);
+    exactChanged = hn::And(changed, exactLanes);
+  }
+  const uint32_t bits = maskBits(d, exactChanged);
+  for (size_t l = 0; l < n; ++l)
+    if (bits & (1u << l)) exactCoefficients(s, c.sampleRate, i + l);
+  hn::Store(hn::Load(d, s.b0 + i), d, coefficientsOut[0] + i);
+  hn::Store(hn::Load(d, s.b1 + i), d, coefficientsOut[1] + i);
+  hn::Store(hn::Load(d, s.b2 + i), d, coefficientsOut[2] + i);
+  hn::Store(hn::Load(d, s.a1 + i), d, coefficientsOut[3] + i);
+  hn::Store(hn::Load(d, s.a2 + i), d, coefficientsOut[4] + i);
+  coefficientsChanged = true;
+}
+
+// The filter's memory of one chunk of lanes, held in registers over a run of
+// samples.
+struct FilterMemory {
+  VF x1[4], x2[4], y1[4], y2[4];
+};
+
+// The filter of one chunk of lanes at one sample: input minus fed-back
+// output, shaper, four sections. Returns the filtered sample.
+template <bool AllFiltered>
+HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, VI shaper, MF filtered,
+  VF mix, VF fb, float saturation, bool vectorAllowed)
+{
+  const VF zero = hn::Zero(d);
+  const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
+  // With no feedback in any lane the fed-back term is +-0 (the last output is
+  // always finite), and mix - (+-0) is mix unless mix is -0: then the input
+  // does not wait for the last output.
+  VF x;
+  const DI di;
+  const VI mixBits = hn::BitCast(di, mix);
+  if (hn::AllTrue(d, hn::Eq(fb, zero)) && hn::AllFalse(di, hn::Eq(mixBits, hn::Set(di, static_cast<int32_t>(0x80000000u)))))
+    x = hn::Mul(mix, hn::Set(d, saturation));
+  else
+    x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
+  VF v = shapeV(d, shaper, x, filtered, exactLanes, vectorAllowed);
+  const VF b0 = coefficients[0];
+  const VF b1 = coefficients[1];
+  const VF b2 = coefficients[2];
+  const VF a1 = coefficients[3];
+  const VF a2 = coefficients[4];
+  for (int sec = 0; sec < 4; ++sec) {
+    const VF x1 = m.x1[sec];
+    const VF x2 = m.x2[sec];
+    const VF y1 = m.y1[sec];
+    const VF y2 = m.y2[sec];
+    VF o = hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, v), hn::Mul(b1, x1)), hn::Mul(b2, x2)),
+      hn::Mul(a1, y1)), hn::Mul(a2, y2));
+    // A section whose output is not finite clears its memory and passes 0.
+    const MF good = hn::IsFinite(o);
+    if (AllFiltered && hn::AllTrue(d, good)) {
+      m.x2[sec] = x1;
+      m.x1[sec] = v;
+      m.y2[sec] = y1;
+      m.y1[sec] = o;
+    } else {
+      const MF keep = hn::And(filtered, good);
+      const MF clear = hn::AndNot(good, filtered);
+      auto put = [&](VF newValue, VF oldValue) { return hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue)); };
+      m.x2[sec] = put(x1, x2);
+      m.x1[sec] = put(v, x1);
+      m.y2[sec] = put(y1, y2);
+      m.y1[sec] = put(o, y1);
+      o = hn::IfThenElseZero(good, o);
+    }
+    v = o;
+  }
+  lastOutput = AllFiltered ? v : hn::IfThenElse(filtered, v, lastOutput);
+  return v;
+}
+
+// The filters and the output of one chunk of lanes over the samples of a
+// span chunk, the filter memory in registers throughout.
+HWY_INLINE void filterRun(D d, VoiceLaneState& s, size_t i, size_t length, const VoiceInputs* inputs, size_t stride,
+  const uint32_t* activeBits, const float (*gains)[laneCount], const float (*mixes)[laneCount],
+  const float (*startCoefficients)[laneCount], const float (*coefficients)[5][laneCount],
+  const uint8_t* changedAt, uint8_t chunkBit, bool vectorAllowed, float* out, size_t outStride)
+{
+  const DI di;
+  const size_t n = hn::Lanes(d);
+  const uint32_t full = (1u << n) - 1;
+  const VF zero = hn::Zero(d);
+  const VF one = hn::Set(d, 1.0f);
+  const VF minusZero = hn::Set(d, -0.0f);
+
+  const VF note01 = hn::Load(d, s.note01 + i);
+  const MF bypass = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
+  const VI shaper = hn::Load(di, s.shaper + i);
+  FilterMemory m;
+  for (int sec = 0; sec < 4; ++sec) {
+    m.x1[sec] = hn::Load(d, s.x1[sec] + i);
+    m.x2[sec] = hn::Load(d, s.x2[sec] + i);
+    m.y1[sec] = hn::Load(d, s.y1[sec] + i);
+    m.y2[sec] = hn::Load(d, s.y2[sec] + i);
+  }
+  VF lastOutput = hn::Load(d, s.lastOutput + i);
+  VF coef[5];
+  for (int k = 0; k < 5; ++k) coef[k] = hn::Load(d, startCoefficients[k] + i);
+  bool anyFiltered = false;
+
+  for (size_t j = 0; j < length; ++j) {
+    float* o = out + j * outStride + i;
+    const uint32_t bits = (activeBits[j] >> i) & full;
+    if (bits == 0) {
+      hn::StoreU(minusZero, d, o);
+      continue;
+    }
+    const MF active = maskOfBits(d, bits);
+    const MF filtered = hn::AndNot(bypass, active);
+    const VF gain = hn::Load(d, gains[j] + i);
+    const VF mix = hn::Load(d, mixes[j] + i);
+    VF result = hn::Mul(mix, gain);
+    if (!hn::AllFalse(d, filtered)) {
+      anyFiltered = true;
+      if (changedAt[j] & chunkBit)
+        for (int k = 0; k < 5; ++k) coef[k] = hn::Load(d, coefficients[j][k] + i);
+      const VoiceInputs& in = inputs[j * stride];
+      VF fb = hn::Add(hn::Mul(hn::Set(d, in.keyToFeedback * 2.0f), note01), hn::Set(d, in.feedback));
+      fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
+      if (bits == full && hn::AllFalse(d, bypass)) {
+        const VF v = filterSample<true>(d, m, lastOutput, coef, shaper, filtered, mix, fb, in.saturation, vectorAllowed);
+        result = hn::Mul(v, gain);
+      } else {
+        const VF v = filterSample<false>(d, m, lastOutput, coef, shaper, filtered, mix, fb, in.saturation, vectorAllowed);
+        result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+      }
+    }
+    hn::StoreU(bits == full ? result : hn::IfThenElse(active, result, minusZero), d, o);
+  }
+  if (!anyFiltered) return;
+  for (int sec = 0; sec < 4; ++sec) {
+    hn::Store(m.x1[sec], d, s.x1[sec] + i);
+    hn::Store(m.x2[sec], d, s.x2[sec] + i);
+    hn::Store(m.y1[sec], d, s.y1[sec] + i);
+    hn::Store(m.y2[sec], d, s.y2[sec] + i);
+  }
+  hn::Store(lastOutput, d, s.lastOutput + i);
+}
+
+// The modulation envelopes of one bank over a chunk of samples whose value
+// no sample uses, if no lane it processes has a rise (power 0, normalizer
+// 1): the value is then the decay factor itself, in [0, 1] and finite, so
+// every processed lane advances, time and decay held in registers. Returns
+// false, having done nothing, when a lane has a rise.
+HWY_INLINE bool modEnvelopeAdvanceOnly(VoiceLaneState& s, const uint32_t* activeBits, size_t length)
+{
+  const DD dd;
+  const size_t n = hn::Lanes(dd);
+  const uint32_t full = (1u << n) - 1;
+  uint32_t any = 0;
+  for (size_t j = 0; j < length; ++j) any |= activeBits[j];
+  for (size_t l = 0; l < laneCount; ++l)
+    if (((any >> l) & 1) && (s.power[l] != 0.0 || s.normalizer[l] != 1.0)) return false;
+  const VD smallestNormal = hn::Set(dd, DBL_MIN);
+  for (size_t i = 0; i < laneCount; i += n) {
+    if (((any >> i) & full) == 0) continue;
+    VD time = hn::Load(dd, s.time + i);
+    VD decay = hn::Load(dd, s.decayFactor + i);
+    const VD step = hn::Load(dd, s.timeStep + i);
+    const VD multiplier = hn::Load(dd, s.decayMultiplier + i);
+    for (size_t j = 0; j < length; ++j) {
+      const uint32_t bits = (activeBits[j] >> i) & full;
+      if (bits == 0) continue;
+      const VD newTime = hn::Add(time, step);
+      VD newDecay = hn::Mul(decay, multiplier);
+      newDecay = hn::IfThenElseZero(hn::Ge(newDecay, smallestNormal), newDecay);
+      if (bits == full) {
+        time = newTime;
+        decay = newDecay;
+      } else {
+        const MD active = maskOfBitsD(dd, bits);
+        time = hn::IfThenElse(active, newTime, time);
+        decay = hn::IfThenElse(active, newDecay, decay);
+      }
+    }
+    hn::Store(time, dd, s.time + i);
+    hn::Store(decay, dd, s.decayFactor + i);
+  }
+  return true;
 }
 
 // states: bankCount banks (at most maxBanks) of one sample rate; inputs[j *
@@ -1069,15 +1212,18 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
 
     // Modulation envelopes. With every depth at zero the value reaches no
     // sample (e * 0 * e is +0 for every finite e >= 0), only its freezing does.
+    bool valueUsed[chunkSamples];
+    bool anyValueUsed = false;
     for (size_t j = 0; j < length; ++j) {
       const VoiceInputs& in = inputs[(j0 + j) * inputStride];
-      const bool valueUsed = in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f
-        || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
-      for (size_t b = 0; b < bankCount; ++b) {
-        const uint32_t active = scratch[b].active[j];
-        if (active == 0) continue;
-        modEnvelopeStep(*states[b], active, valueUsed, scratch[b].e[j]);
-      }
+      valueUsed[j] = in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f || in.modEnvToFreq2 != 0.0f
+        || in.modEnvToSync2 != 0.0f;
+      anyValueUsed = anyValueUsed || valueUsed[j];
+    }
+    for (size_t b = 0; b < bankCount; ++b) {
+      if (!anyValueUsed && modEnvelopeAdvanceOnly(*states[b], scratch[b].active, length)) continue;
+      for (size_t j = 0; j < length; ++j)
+        if (scratch[b].active[j] != 0) modEnvelopeStep(*states[b], scratch[b].active[j], valueUsed[j], scratch[b].e[j]);
     }
 
     // Oscillators.
@@ -1085,14 +1231,12 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       const VoiceInputs& in = inputs[(j0 + j) * inputStride];
       const OscillatorInputs osc1 = oscillatorInputs(in, 0, c.sampleRate);
       const OscillatorInputs osc2 = oscillatorInputs(in, 1, c.sampleRate);
-      const bool valueUsed = in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f
-        || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
       for (size_t b = 0; b < bankCount; ++b) {
         const uint32_t active = scratch[b].active[j];
         for (size_t i = 0; i < laneCount && active != 0; i += n) {
           const uint32_t bits = (active >> i) & full;
           if (bits == 0) continue;
-          const VF e = valueUsed ? hn::Load(d, scratch[b].e[j] + i) : hn::Zero(d);
+          const VF e = valueUsed[j] ? hn::Load(d, scratch[b].e[j] + i) : hn::Zero(d);
           if (bits == full)
             oscillatorChunk<true>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
               scratch[b].o1[j], scratch[b].o2[j]);
@@ -1103,7 +1247,17 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       }
     }
 
-    // The gain curve, the filters and the output.
+    // The gain curves, the filter envelopes and coefficients.
+    for (size_t b = 0; b < bankCount; ++b) {
+      for (size_t i = 0; i < laneCount; i += n) {
+        hn::Store(hn::Load(d, states[b]->b0 + i), d, scratch[b].startCoefficients[0] + i);
+        hn::Store(hn::Load(d, states[b]->b1 + i), d, scratch[b].startCoefficients[1] + i);
+        hn::Store(hn::Load(d, states[b]->b2 + i), d, scratch[b].startCoefficients[2] + i);
+        hn::Store(hn::Load(d, states[b]->a1 + i), d, scratch[b].startCoefficients[3] + i);
+        hn::Store(hn::Load(d, states[b]->a2 + i), d, scratch[b].startCoefficients[4] + i);
+      }
+      for (size_t j = 0; j < length; ++j) scratch[b].changedAt[j] = 0;
+    }
     for (size_t j = 0; j < length; ++j) {
       const VoiceInputs& in = inputs[(j0 + j) * inputStride];
       SampleConstants k;
@@ -1111,23 +1265,33 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       k.curve3 = 3.0f * k.curve;
       k.keyFeedback = in.keyToFeedback * 2.0f;
       for (size_t b = 0; b < bankCount; ++b) {
-        float* o = out + (b * samples + j0 + j) * laneCount;
-        const uint32_t active = scratch[b].active[j];
-        for (size_t i = 0; i < laneCount; i += n) {
+        ChunkScratch& sc = scratch[b];
+        const uint32_t active = sc.active[j];
+        for (size_t i = 0; i < laneCount && active != 0; i += n) {
           const uint32_t bits = (active >> i) & full;
-          if (bits == 0) {
-            hn::StoreU(hn::Set(d, -0.0f), d, o + i);
-            continue;
-          }
-          const VF g = hn::Load(d, scratch[b].g[j] + i);
-          const VF o1 = hn::Load(d, scratch[b].o1[j] + i);
-          const VF o2 = hn::Load(d, scratch[b].o2[j] + i);
+          if (bits == 0) continue;
+          const VF g = hn::Load(d, sc.g[j] + i);
+          const VF o1 = hn::Load(d, sc.o1[j] + i);
+          const VF o2 = hn::Load(d, sc.o2[j] + i);
+          bool changed = false;
           if (bits == full)
-            outputChunk<true>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, o);
+            controlChunk<true>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, sc.gain[j],
+              sc.mix[j], sc.coefficients[j], changed);
           else
-            outputChunk<false>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, o);
+            controlChunk<false>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, sc.gain[j],
+              sc.mix[j], sc.coefficients[j], changed);
+          if (changed) sc.changedAt[j] |= static_cast<uint8_t>(1u << (i / n));
         }
       }
+    }
+
+    // The filters and the output.
+    for (size_t b = 0; b < bankCount; ++b) {
+      const ChunkScratch& sc = scratch[b];
+      for (size_t i = 0; i < laneCount; i += n)
+        filterRun(d, *states[b], i, length, inputs + j0 * inputStride, inputStride, sc.active, sc.gain, sc.mix,
+          sc.startCoefficients, sc.coefficients, sc.changedAt, static_cast<uint8_t>(1u << (i / n)), vectorAllowed,
+          out + (b * samples + j0) * laneCount, laneCount);
     }
   }
 }
