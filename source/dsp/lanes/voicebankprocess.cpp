@@ -588,9 +588,14 @@ HWY_INLINE VF gainEnvelopeStep(D d, VoiceLaneState& s, const VoiceBank::Constant
   const VF sc = advanceRampV(d, sustainCurrent, hn::Load(d, s.sustainTarget + i), hn::Load(d, s.sustainStep + i));
 
   const VI stage = hn::Load(di, s.gainStage + i);
+  const MF isSustain = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::sustain))));
+  if (hn::AllTrue(d, hn::Or(hn::Not(active), isSustain))) {
+    // Sustaining lanes give the sustain level and change nothing else.
+    hn::Store(pick<All>(active, sc, sustainCurrent), d, s.sustainCurrent + i);
+    return sc;
+  }
   const MF isAttack = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::attack))));
   const MF isDecay = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::decay))));
-  const MF isSustain = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::sustain))));
   const MF isRelease = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::release))));
   const MF isFadeOut = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::fadeOut))));
 
@@ -678,9 +683,11 @@ HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
   const VI stage = hn::Load(di, s.filterEnvStage + i);
   const VF value = hn::Load(d, s.filterEnvValue + i);
   const VF sustain = hn::Load(d, s.filterEnvSustain + i);
+  const MF isSustain = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::sustain))));
+  // Sustaining lanes give their sustain level and change nothing.
+  if (hn::AllTrue(d, hn::Or(hn::Not(active), isSustain))) return sustain;
   const MF isAttack = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::attack))));
   const MF isDecay = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::decay))));
-  const MF isSustain = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::sustain))));
   const MF isRelease = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::release))));
 
   const VF attackValue = hn::Add(value, hn::Load(d, s.attackStep + i));
@@ -1017,8 +1024,8 @@ struct FilterMemory {
 // The filter of one chunk of lanes at one sample: input minus fed-back
 // output, shaper, four sections. Returns the filtered sample.
 template <bool AllFiltered>
-HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, VI shaper, MF filtered,
-  VF mix, VF fb, float saturation, bool vectorAllowed)
+HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, VI shaper, bool allClip,
+  MF filtered, VF mix, VF fb, float saturation, bool vectorAllowed)
 {
   const VF zero = hn::Zero(d);
   const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
@@ -1032,27 +1039,47 @@ HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coeff
     x = hn::Mul(mix, hn::Set(d, saturation));
   else
     x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
-  VF v = shapeV(d, shaper, x, filtered, exactLanes, vectorAllowed);
+  VF v = allClip ? clampUnitV(d, x) : shapeV(d, shaper, x, filtered, exactLanes, vectorAllowed);
   const VF b0 = coefficients[0];
   const VF b1 = coefficients[1];
   const VF b2 = coefficients[2];
   const VF a1 = coefficients[3];
   const VF a2 = coefficients[4];
+  auto section = [&](int sec, VF in) {
+    return hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, in), hn::Mul(b1, m.x1[sec])), hn::Mul(b2, m.x2[sec])),
+      hn::Mul(a1, m.y1[sec])), hn::Mul(a2, m.y2[sec]));
+  };
+  if (AllFiltered) {
+    // A value that is not finite stays so through every later section (b0
+    // times it is infinite or not a number), so a finite last output means
+    // every section's output was finite.
+    const VF o0 = section(0, v);
+    const VF o1 = section(1, o0);
+    const VF o2 = section(2, o1);
+    const VF o3 = section(3, o2);
+    if (hn::AllTrue(d, hn::IsFinite(o3))) {
+      const VF o[4] = {o0, o1, o2, o3};
+      VF in = v;
+      for (int sec = 0; sec < 4; ++sec) {
+        m.x2[sec] = m.x1[sec];
+        m.x1[sec] = in;
+        m.y2[sec] = m.y1[sec];
+        m.y1[sec] = o[sec];
+        in = o[sec];
+      }
+      lastOutput = o3;
+      return o3;
+    }
+  }
   for (int sec = 0; sec < 4; ++sec) {
     const VF x1 = m.x1[sec];
     const VF x2 = m.x2[sec];
     const VF y1 = m.y1[sec];
     const VF y2 = m.y2[sec];
-    VF o = hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, v), hn::Mul(b1, x1)), hn::Mul(b2, x2)),
-      hn::Mul(a1, y1)), hn::Mul(a2, y2));
+    VF o = section(sec, v);
     // A section whose output is not finite clears its memory and passes 0.
     const MF good = hn::IsFinite(o);
-    if (AllFiltered && hn::AllTrue(d, good)) {
-      m.x2[sec] = x1;
-      m.x1[sec] = v;
-      m.y2[sec] = y1;
-      m.y1[sec] = o;
-    } else {
+    {
       const MF keep = hn::And(filtered, good);
       const MF clear = hn::AndNot(good, filtered);
       auto put = [&](VF newValue, VF oldValue) { return hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue)); };
@@ -1064,7 +1091,7 @@ HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coeff
     }
     v = o;
   }
-  lastOutput = AllFiltered ? v : hn::IfThenElse(filtered, v, lastOutput);
+  lastOutput = hn::IfThenElse(filtered, v, lastOutput);
   return v;
 }
 
@@ -1085,6 +1112,9 @@ HWY_INLINE void filterRun(D d, VoiceLaneState& s, size_t i, size_t length, const
   const VF note01 = hn::Load(d, s.note01 + i);
   const MF bypass = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
   const VI shaper = hn::Load(di, s.shaper + i);
+  const MF shaped = hn::RebindMask(d, hn::Or(hn::Eq(shaper, hn::Set(di, code(ShaperType::tanh))),
+    hn::Or(hn::Eq(shaper, hn::Set(di, code(ShaperType::shaperA))), hn::Eq(shaper, hn::Set(di, code(ShaperType::shaperB))))));
+  const bool allClip = hn::AllFalse(d, shaped);
   FilterMemory m;
   for (int sec = 0; sec < 4; ++sec) {
     m.x1[sec] = hn::Load(d, s.x1[sec] + i);
@@ -1117,10 +1147,10 @@ HWY_INLINE void filterRun(D d, VoiceLaneState& s, size_t i, size_t length, const
       VF fb = hn::Add(hn::Mul(hn::Set(d, in.keyToFeedback * 2.0f), note01), hn::Set(d, in.feedback));
       fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
       if (bits == full && hn::AllFalse(d, bypass)) {
-        const VF v = filterSample<true>(d, m, lastOutput, coef, shaper, filtered, mix, fb, in.saturation, vectorAllowed);
+        const VF v = filterSample<true>(d, m, lastOutput, coef, shaper, allClip, filtered, mix, fb, in.saturation, vectorAllowed);
         result = hn::Mul(v, gain);
       } else {
-        const VF v = filterSample<false>(d, m, lastOutput, coef, shaper, filtered, mix, fb, in.saturation, vectorAllowed);
+        const VF v = filterSample<false>(d, m, lastOutput, coef, shaper, allClip, filtered, mix, fb, in.saturation, vectorAllowed);
         result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
       }
     }
