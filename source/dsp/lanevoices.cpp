@@ -31,16 +31,68 @@ VoiceView LaneVoices::view(size_t slot) const
   return view;
 }
 
+size_t LaneVoices::slotFor(int32_t noteId) const
+{
+  for (size_t slot = 0; slot < count; ++slot) {
+    const VoiceLaneState& s = bank(slot).laneState();
+    const size_t i = lane(slot);
+    if (s.noteId[i] == noteId || s.state[i] == code(Voice::State::free)) return slot;
+  }
+  return count;
+}
+
+size_t LaneVoices::stealCandidate() const
+{
+  size_t candidate = 0;
+  float quietest = 1.0f;
+  for (size_t slot = 0; slot < count; ++slot) {
+    const VoiceLaneState& s = bank(slot).laneState();
+    const size_t i = lane(slot);
+    if (s.gainStage[i] != code(GainEnvelope::Stage::attack) && s.gain[i] < quietest) {
+      quietest = s.gain[i];
+      candidate = slot;
+    }
+  }
+  return candidate;
+}
+
+namespace {
+
+// The parameters a note's settings derive from, compared as stored.
+bool sameNoteParameters(const ParameterBlock& a, const ParameterBlock& b)
+{
+  for (double ParameterBlock::*field :
+    {&ParameterBlock::gainAttack, &ParameterBlock::gainDecay, &ParameterBlock::gainSustain,
+     &ParameterBlock::gainRelease, &ParameterBlock::filterEnvAttack, &ParameterBlock::filterEnvDecay,
+     &ParameterBlock::filterEnvSustain, &ParameterBlock::filterEnvRelease, &ParameterBlock::modEnvAttack,
+     &ParameterBlock::modEnvCurve})
+    if (std::memcmp(&(a.*field), &(b.*field), sizeof(double)) != 0) return false;
+  return true;
+}
+
+} // namespace
+
+const VoiceBank::NoteSettings& LaneVoices::noteSettingsFor(const ParameterBlock& parameters)
+{
+  if (!settingsValid || !sameNoteParameters(parameters, settingsFrom)) {
+    settings = VoiceBank::noteSettings(parameters, voiceBanks[0]->sampleRateHz());
+    settingsFrom = parameters;
+    settingsValid = true;
+  }
+  return settings;
+}
+
 void LaneVoices::noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
                         const ParameterBlock& parameters, float rampLength)
 {
-  bank(slot).noteOn(lane(slot), id, note01, frequency, velocity, parameters, rampLength);
+  bank(slot).noteOn(lane(slot), id, note01, frequency, velocity, parameters, noteSettingsFor(parameters), rampLength);
 }
 
 void LaneVoices::refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength)
 {
+  const VoiceBank::NoteSettings& now = noteSettingsFor(parameters);
   for (size_t slot = 0; slot < count; ++slot)
-    if (!bank(slot).isFree(lane(slot))) bank(slot).refreshGainEnvelope(lane(slot), parameters, rampLength);
+    if (!bank(slot).isFree(lane(slot))) bank(slot).refreshGainEnvelope(lane(slot), now, rampLength);
 }
 
 void LaneVoices::sum(const VoiceInputs* inputs, size_t samples, float* sums)

@@ -32,6 +32,8 @@ public:
   LaneVoices(float sampleRate, float rampLength, LaneMath math = LaneMath::exact);
 
   VoiceView view(size_t slot) const override;
+  size_t slotFor(int32_t noteId) const override;
+  size_t stealCandidate() const override;
   void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
               const ParameterBlock& parameters, float rampLength) override;
   void release(size_t slot) override { bank(slot).release(lane(slot)); }
@@ -70,7 +72,13 @@ private:
                         size_t from);
   void endTail(size_t tail);
 
+  // The note settings of the last parameters a note started with.
+  const VoiceBank::NoteSettings& noteSettingsFor(const ParameterBlock& parameters);
+
   std::array<std::unique_ptr<VoiceBank>, banks> voiceBanks;
+  VoiceBank::NoteSettings settings {};
+  ParameterBlock settingsFrom {};
+  bool settingsValid = false;
   std::array<std::unique_ptr<VoiceBank>, banks> tailBanks;
   std::array<Tail, tailCount> tails {};
   std::array<bool, tailCount> busy {};

@@ -265,16 +265,7 @@ void SynthEngine::refreshInputsWithoutAdvancing()
 size_t SynthEngine::chooseStealCandidate() const
 {
   // The quietest voice that is not in its attack; slot 0 when all are.
-  size_t candidate = 0;
-  float quietest = 1.0f;
-  for (size_t i = 0; i < voiceCount; ++i) {
-    const VoiceView v = slots->view(i);
-    if (v.gainStage != GainEnvelope::Stage::attack && v.gain < quietest) {
-      quietest = v.gain;
-      candidate = i;
-    }
-  }
-  return candidate;
+  return slots->stealCandidate();
 }
 
 void SynthEngine::renderStealTail(size_t slot)
@@ -289,14 +280,8 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
 {
   if (!isSetUp()) return;
 
-  size_t slot = voiceCount;
-  for (size_t i = 0; i < voiceCount; ++i) {
-    const VoiceView v = slots->view(i);
-    if (v.noteId == noteId || v.state == Voice::State::free) {
-      slot = i;
-      break;
-    }
-  }
+  // The first slot that carries the id or is free.
+  size_t slot = slots->slotFor(noteId);
   if (slot == voiceCount) {
     slot = chooseStealCandidate();
     renderStealTail(slot);

@@ -34,6 +34,32 @@ public:
   virtual ~VoiceSlots() = default;
 
   virtual VoiceView view(size_t slot) const = 0;
+
+  // The first slot whose voice carries the id or is free; count when none.
+  virtual size_t slotFor(int32_t noteId) const
+  {
+    for (size_t i = 0; i < count; ++i) {
+      const VoiceView v = view(i);
+      if (v.noteId == noteId || v.state == Voice::State::free) return i;
+    }
+    return count;
+  }
+
+  // The voice a steal takes: the quietest that is not in its attack (by its
+  // last gain), slot 0 when all are.
+  virtual size_t stealCandidate() const
+  {
+    size_t candidate = 0;
+    float quietest = 1.0f;
+    for (size_t i = 0; i < count; ++i) {
+      const VoiceView v = view(i);
+      if (v.gainStage != GainEnvelope::Stage::attack && v.gain < quietest) {
+        quietest = v.gain;
+        candidate = i;
+      }
+    }
+    return candidate;
+  }
   virtual void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
                       const ParameterBlock& parameters, float rampLength) = 0;
   virtual void release(size_t slot) = 0;

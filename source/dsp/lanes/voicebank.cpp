@@ -37,6 +37,8 @@ VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
   }
 
   const Biquad defaultStage(rate);
+  NoteSettings defaults;
+  gainSettings(defaults, rate, 0.2f, 0.5f, 0.2f, 1.0f, fadeTime, silence);
   const double modRate = rate;
   for (size_t i = 0; i < lanes; ++i) {
     s.state[i] = code(Voice::State::free);
@@ -56,7 +58,7 @@ VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
     s.threshold[i] = 1e-5f;
     s.sustainCurrent[i] = 1.0f;
     s.sustainTarget[i] = 1.0f;
-    setGainEnvelope(i, 0.2f, 0.5f, 0.2f, 1.0f, fadeTime, silence, rampLength);
+    setGainEnvelope(i, defaults, rampLength);
 
     s.filterEnvStage[i] = code(FilterEnvelope::Stage::attack);
     s.filterEnvSustain[i] = 0.2f;
@@ -76,34 +78,42 @@ VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
   }
 }
 
-void VoiceBank::setGainEnvelope(size_t i, float attackTime, float decay, float sustainLevel,
-  float releaseTime, float fadeTimeSeconds, float thresholdLevel, float rampLength)
+void VoiceBank::gainSettings(NoteSettings& g, float rate, float attackTime, float decay, float sustainLevel,
+  float releaseTime, float fadeTimeSeconds, float thresholdLevel)
+{
+  // GainEnvelope::set, the parts that do not depend on the lane.
+  g.threshold = thresholdLevel;
+  g.decayTime = std::max(4.0f / rate, decay);
+  g.sustainLevel = clampLevel(sustainLevel);
+
+  const int32_t fadeLength = static_cast<int32_t>(rate * fadeTimeSeconds);
+  const float releaseSamples = rate * releaseTime;
+  if (releaseSamples > fadeLength)
+    g.releaseMultiplier = std::pow(g.threshold, 1.0f / (releaseSamples - fadeLength));
+  else
+    g.releaseMultiplier = g.threshold;
+  g.attackMultiplier = std::pow(1.0f / g.threshold, 1.0f / (rate * std::max(4.0f / rate, attackTime)));
+  g.decayMultiplier = std::pow(g.threshold, 1.0f / (rate * decay));
+}
+
+void VoiceBank::setGainEnvelope(size_t i, const NoteSettings& g, float rampLength)
 {
   // GainEnvelope::set.
-  const float rate = sampleRate;
-  s.threshold[i] = thresholdLevel;
-  s.decayTime[i] = std::max(4.0f / rate, decay);
+  s.threshold[i] = g.threshold;
+  s.decayTime[i] = g.decayTime;
 
-  const float level = clampLevel(sustainLevel);
+  const float level = g.sustainLevel;
   s.sustainTarget[i] = level;
   s.sustainStep[i] = (level - s.sustainCurrent[i]) / rampLength;
   s.gainOneMinusSustain[i] = 1.0f - level;
-
-  const int32_t fadeLength = static_cast<int32_t>(rate * fadeTimeSeconds);
-
-  const float releaseSamples = rate * releaseTime;
-  if (releaseSamples > fadeLength)
-    s.releaseMultiplier[i] = std::pow(s.threshold[i], 1.0f / (releaseSamples - fadeLength));
-  else
-    s.releaseMultiplier[i] = s.threshold[i];
+  s.releaseMultiplier[i] = g.releaseMultiplier;
 
   switch (s.gainStage[i]) {
     case code(GainEnvelope::Stage::attack):
-      s.multiplier[i] = std::pow(1.0f / s.threshold[i],
-        1.0f / (rate * std::max(4.0f / rate, attackTime)));
+      s.multiplier[i] = g.attackMultiplier;
       break;
     case code(GainEnvelope::Stage::decay):
-      s.multiplier[i] = std::pow(s.threshold[i], 1.0f / (rate * decay));
+      s.multiplier[i] = g.decayMultiplier;
       break;
     case code(GainEnvelope::Stage::release):
       s.multiplier[i] = s.releaseMultiplier[i];
@@ -113,20 +123,43 @@ void VoiceBank::setGainEnvelope(size_t i, float attackTime, float decay, float s
   }
 }
 
-void VoiceBank::refreshGainEnvelope(size_t lane, const ParameterBlock& p, float rampLength)
+VoiceBank::NoteSettings VoiceBank::noteSettings(const ParameterBlock& p, float rate)
 {
   using Ondrel::Scales;
-  setGainEnvelope(lane, static_cast<float>(Scales::envelopeA.map(p.gainAttack)),
-    static_cast<float>(Scales::envelopeD.map(p.gainDecay)),
-    static_cast<float>(Scales::envelopeS.map(p.gainSustain)),
-    static_cast<float>(Scales::envelopeR.map(p.gainRelease)), fadeTime, silence, rampLength);
+  NoteSettings settings;
+  gainSettings(settings, rate, static_cast<float>(Scales::envelopeA.map(p.gainAttack)),
+    static_cast<float>(Scales::envelopeD.map(p.gainDecay)), static_cast<float>(Scales::envelopeS.map(p.gainSustain)),
+    static_cast<float>(Scales::envelopeR.map(p.gainRelease)), fadeTime, silence);
+
+  // FilterEnvelope::noteOn.
+  const float attackTime = static_cast<float>(Scales::envelopeA.map(p.filterEnvAttack));
+  const float decayTime = static_cast<float>(Scales::envelopeD.map(p.filterEnvDecay));
+  const float sustainLevel = static_cast<float>(Scales::envelopeS.map(p.filterEnvSustain));
+  const float releaseTime = static_cast<float>(Scales::envelopeR.map(p.filterEnvRelease));
+  settings.filterSustain = clampLevel(sustainLevel);
+  settings.attackStep = 1.0f / (attackTime * rate);
+  settings.decayStep = 1.0f / (decayTime * rate);
+  settings.releaseStep = 1.0f / (releaseTime * rate);
+
+  // ModEnvelope::reset.
+  const double attack = Scales::modEnvAttack.map(p.modEnvAttack);
+  const double curve = Scales::modEnvCurve.map(p.modEnvCurve);
+  const double modRate = rate;
+  settings.power = attack * curve;
+  settings.normalizer = std::pow(settings.power / curve, settings.power) * std::exp(-settings.power);
+  settings.timeStep = 1.0 / modRate;
+  settings.modDecayMultiplier = std::exp(-(1.0 / modRate) * curve);
+  return settings;
+}
+
+void VoiceBank::refreshGainEnvelope(size_t lane, const NoteSettings& settings, float rampLength)
+{
+  setGainEnvelope(lane, settings, rampLength);
 }
 
 void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency,
-  float newVelocity, const ParameterBlock& p, float rampLength)
+  float newVelocity, const ParameterBlock& p, const NoteSettings& settings, float rampLength)
 {
-  using Ondrel::Scales;
-
   s.note01[i] = newNote01;
   s.frequency[i] = newFrequency;
   s.velocity[i] = newVelocity;
@@ -164,35 +197,23 @@ void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency
   // GainEnvelope::start, then the block's gain envelope parameters.
   s.gainStage[i] = code(GainEnvelope::Stage::attack);
   s.gainValue[i] = 1e-5f;
-  refreshGainEnvelope(i, p, rampLength);
+  setGainEnvelope(i, settings, rampLength);
 
   // FilterEnvelope::noteOn.
-  {
-    const float attackTime = static_cast<float>(Scales::envelopeA.map(p.filterEnvAttack));
-    const float decayTime = static_cast<float>(Scales::envelopeD.map(p.filterEnvDecay));
-    const float sustainLevel = static_cast<float>(Scales::envelopeS.map(p.filterEnvSustain));
-    const float releaseTime = static_cast<float>(Scales::envelopeR.map(p.filterEnvRelease));
-    const float level = clampLevel(sustainLevel);
-    s.filterEnvStage[i] = code(FilterEnvelope::Stage::attack);
-    s.filterEnvSustain[i] = level;
-    s.filterEnvOneMinusSustain[i] = 1.0f - level;
-    s.attackStep[i] = 1.0f / (attackTime * sampleRate);
-    s.decayStep[i] = 1.0f / (decayTime * sampleRate);
-    s.releaseStep[i] = 1.0f / (releaseTime * sampleRate);
-  }
+  s.filterEnvStage[i] = code(FilterEnvelope::Stage::attack);
+  s.filterEnvSustain[i] = settings.filterSustain;
+  s.filterEnvOneMinusSustain[i] = 1.0f - settings.filterSustain;
+  s.attackStep[i] = settings.attackStep;
+  s.decayStep[i] = settings.decayStep;
+  s.releaseStep[i] = settings.releaseStep;
 
   // ModEnvelope::reset.
-  {
-    const double attack = Scales::modEnvAttack.map(p.modEnvAttack);
-    const double curve = Scales::modEnvCurve.map(p.modEnvCurve);
-    const double modRate = sampleRate;
-    s.power[i] = attack * curve;
-    s.normalizer[i] = std::pow(s.power[i] / curve, s.power[i]) * std::exp(-s.power[i]);
-    s.timeStep[i] = 1.0 / modRate;
-    s.decayMultiplier[i] = std::exp(-(1.0 / modRate) * curve);
-    s.time[i] = 0.0;
-    s.decayFactor[i] = 1.0;
-  }
+  s.power[i] = settings.power;
+  s.normalizer[i] = settings.normalizer;
+  s.timeStep[i] = settings.timeStep;
+  s.decayMultiplier[i] = settings.modDecayMultiplier;
+  s.time[i] = 0.0;
+  s.decayFactor[i] = 1.0;
 }
 
 void VoiceBank::release(size_t i)

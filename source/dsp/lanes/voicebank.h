@@ -135,13 +135,47 @@ public:
   // rampLength: the engine's smoothing ramp, samples.
   VoiceBank(float sampleRate, float rampLength);
 
+  // What a note-on and the block's gain envelope refresh derive from the
+  // parameters alone, the same for every lane: each value is the expression
+  // the scalar envelopes evaluate per note, computed once and shared.
+  struct NoteSettings {
+    // Gain envelope
+    float threshold;         // level treated as silence
+    float decayTime;         // s, at least four samples
+    float sustainLevel;      // limited to [0, 1]
+    float releaseMultiplier; // per sample
+    float attackMultiplier;  // per sample, the attack stage's
+    float decayMultiplier;   // per sample, a refresh during the decay
+    // Filter envelope
+    float filterSustain;     // limited to [0, 1]
+    float attackStep;        // per sample
+    float decayStep;
+    float releaseStep;
+    // Modulation envelope
+    double power;
+    double normalizer;
+    double modDecayMultiplier;
+    double timeStep;         // s
+  };
+  static NoteSettings noteSettings(const ParameterBlock& parameters, float sampleRate);
+
   // As Voice::noteOn for one lane.
   void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity,
-    const ParameterBlock& parameters, float rampLength);
+    const ParameterBlock& parameters, float rampLength)
+  {
+    noteOn(lane, id, note01, frequency, velocity, parameters, noteSettings(parameters, sampleRate), rampLength);
+  }
+  // The same with the parameters' settings already derived.
+  void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity,
+    const ParameterBlock& parameters, const NoteSettings& settings, float rampLength);
   // As Voice::release.
   void release(size_t lane);
   // As Voice::refreshGainEnvelope.
-  void refreshGainEnvelope(size_t lane, const ParameterBlock& parameters, float rampLength);
+  void refreshGainEnvelope(size_t lane, const ParameterBlock& parameters, float rampLength)
+  {
+    refreshGainEnvelope(lane, noteSettings(parameters, sampleRate), rampLength);
+  }
+  void refreshGainEnvelope(size_t lane, const NoteSettings& settings, float rampLength);
   // Marks a lane free without touching the rest of its state (ends a tail).
   void stop(size_t lane) { s.state[lane] = freeState; }
 
@@ -198,8 +232,10 @@ public:
 private:
   static constexpr int32_t freeState = 2; // code(Voice::State::free)
 
-  void setGainEnvelope(size_t lane, float attackTime, float decay, float sustainLevel,
-    float releaseTime, float fadeTime, float thresholdLevel, float rampLength);
+  // GainEnvelope::set's values of these times, as NoteSettings holds them.
+  static void gainSettings(NoteSettings& settings, float sampleRate, float attackTime, float decay,
+    float sustainLevel, float releaseTime, float fadeTime, float thresholdLevel);
+  void setGainEnvelope(size_t lane, const NoteSettings& settings, float rampLength);
 
   VoiceLaneState s;
   Constants constants;
