@@ -195,9 +195,10 @@ void LaneVoices::computeTailBatch(size_t samples)
   constexpr size_t lanes = VoiceBank::lanes;
   uint32_t pending[banks] = {};
   for (size_t k = 0; k < running; ++k) pending[order[k] / lanes] |= 1u << (order[k] % lanes);
+  size_t at = 0;
   for (;;) {
     // The running tails that share the first pending one's inputs, in every
-    // tail bank at once.
+    // tail bank at once; each call's output after the previous one's.
     size_t first = tailCount;
     for (size_t b = 0; b < banks && first == tailCount; ++b)
       if (pending[b]) first = b * lanes + static_cast<size_t>(__builtin_ctz(pending[b]));
@@ -205,30 +206,26 @@ void LaneVoices::computeTailBatch(size_t samples)
     const size_t frozen = tails[first].frozen;
     VoiceBank* group[banks];
     uint32_t masks[banks];
-    size_t bankOf[banks];
     size_t count = 0;
     for (size_t b = 0; b < banks; ++b) {
       uint32_t mask = 0;
       for (uint32_t m = pending[b]; m; m &= m - 1) {
         const size_t i = static_cast<size_t>(__builtin_ctz(m));
-        if (tails[b * lanes + i].frozen == frozen) mask |= 1u << i;
+        const size_t t = b * lanes + i;
+        if (tails[t].frozen != frozen) continue;
+        mask |= 1u << i;
+        batchAt[t] = (at + count * samples) * lanes + i;
+        batchBusyAt[t] = at + count * samples;
+        batchBit[t] = static_cast<uint32_t>(i);
       }
       if (mask == 0) continue;
       pending[b] &= ~mask;
       group[count] = tailBanks[b].get();
-      masks[count] = mask;
-      bankOf[count++] = b;
+      masks[count++] = mask;
     }
-    VoiceBank::processBanks(group, count, &frozenInputs[frozen], 0, samples, masks, bankOut, bankBusy);
-    for (size_t g = 0; g < count; ++g)
-      for (uint32_t m = masks[g]; m; m &= m - 1) {
-        const size_t i = static_cast<size_t>(__builtin_ctz(m));
-        const size_t t = bankOf[g] * lanes + i;
-        for (size_t q = 0; q < samples; ++q) {
-          batchSamples[t][q] = bankOut[(g * samples + q) * lanes + i];
-          batchBusy[t][q] = (bankBusy[g * samples + q] >> i) & 1;
-        }
-      }
+    VoiceBank::processBanks(group, count, &frozenInputs[frozen], 0, samples, masks, batchOut + at * lanes,
+                            batchBusy + at);
+    at += count * samples;
   }
   batchPos = 0;
   batchLength = samples;
@@ -245,34 +242,73 @@ void LaneVoices::endTail(size_t t)
 void LaneVoices::playTransition(TransitionBuffer& ring, size_t samples, float* sums)
 {
   const size_t n = ring.samples.size();
-  for (size_t j = 0; j < samples && ring.active; ++j) {
-    float sample = ring.samples[ring.readPos];
-    if (running > 0) {
-      if (batchPos == batchLength) computeTailBatch(samples - j);
-      const size_t q = batchPos++;
-      size_t kept = 0;
-      for (size_t k = 0; k < running; ++k) {
-        const size_t t = order[k];
-        Tail& tail = tails[t];
-        sample += batchSamples[t][q] * ring.weights[tail.rendered];
-        ++tail.rendered;
-        // A tail ends when its voice has finished or the ring is full; the
-        // latest steal's end is where the ring stops.
-        const bool finished = !batchBusy[t][q];
-        if (finished || tail.rendered == n) {
-          if (finished && t == latest) ring.endPos = (tail.start + tail.rendered) % n;
-          endTail(t);
-        } else {
-          order[kept++] = t;
-        }
-      }
-      running = kept;
-      if (running == 0) batchPos = batchLength = 0;
+  size_t j = 0;
+  while (j < samples && ring.active) {
+    if (running == 0) {
+      sums[j++] += takeRingSample(ring, ring.samples[ring.readPos]);
+      continue;
     }
-    sums[j] += takeRingSample(ring, sample);
-    // The ring stops with older tails still to come: they stay in it, as a
-    // render at their steal leaves them.
-    if (!ring.active && running > 0) settleTails(ring);
+    // The tails' next samples at once, then the ring's logic over them as
+    // sample by sample playback runs it: how many samples each tail still
+    // gives (up to its voice's end or the ring's length), where the ring
+    // stops, and each played sample as the ring's sample plus the tails'
+    // in steal order.
+    const size_t length = samples - j;
+    computeTailBatch(length);
+    size_t given[tailCount];
+    bool finished[tailCount];
+    for (size_t k = 0; k < running; ++k) {
+      const size_t t = order[k];
+      const size_t limit = std::min(length, n - tails[t].rendered);
+      size_t q = 0;
+      while (q < limit && batchStillBusy(t, q)) ++q;
+      finished[t] = q < limit;
+      given[t] = finished[t] ? q + 1 : limit;
+    }
+    size_t endPos = ring.endPos;
+    const bool latestEnds = latest != noTail && finished[latest];
+    size_t played = length;
+    bool stops = false;
+    for (size_t q = 0; q < length; ++q) {
+      if (latestEnds && q + 1 == given[latest]) endPos = (tails[latest].start + tails[latest].rendered + given[latest]) % n;
+      if ((ring.readPos + q + 1) % n == endPos) {
+        played = q + 1;
+        stops = true;
+        break;
+      }
+    }
+
+    float mixed[maxSpan];
+    for (size_t q = 0; q < played; ++q) mixed[q] = ring.samples[(ring.readPos + q) % n];
+    size_t kept = 0;
+    for (size_t k = 0; k < running; ++k) {
+      const size_t t = order[k];
+      Tail& tail = tails[t];
+      const size_t until = std::min(given[t], played);
+      const float* w = ring.weights.data() + tail.rendered;
+      for (size_t q = 0; q < until; ++q) mixed[q] += batchSample(t, q) * w[q];
+      tail.rendered += until;
+      if (until == given[t] && (finished[t] || tail.rendered == n))
+        endTail(t);
+      else
+        order[kept++] = t;
+    }
+    running = kept;
+    for (size_t q = 0; q < played; ++q) {
+      ring.samples[(ring.readPos + q) % n] = 0.0f;
+      sums[j + q] += mixed[q];
+    }
+    ring.readPos = (ring.readPos + played) % n;
+    ring.endPos = endPos;
+    batchPos = played;
+    j += played;
+    if (stops) {
+      ring.active = false;
+      // The ring stops with older tails still to come: they stay in it, as a
+      // render at their steal leaves them.
+      if (running > 0) settleTails(ring);
+    }
+    if (running == 0) batchPos = batchLength = 0;
   }
 }
 
@@ -284,8 +320,8 @@ void LaneVoices::settleTail(size_t t, TransitionBuffer& ring)
   // The batch's samples first: the lane was busy before the first of them.
   bool busyBefore = true;
   for (size_t q = batchPos; q < batchLength && l < n && busyBefore; ++q, ++l) {
-    ring.samples[(tail.start + l) % n] += batchSamples[t][q] * ring.weights[l];
-    busyBefore = batchBusy[t][q];
+    ring.samples[(tail.start + l) % n] += batchSample(t, q) * ring.weights[l];
+    busyBefore = batchStillBusy(t, q);
   }
   if (l < n) {
     const size_t end = busyBefore ? renderIntoRing(tailBank(t), t % VoiceBank::lanes, frozenInputs[tail.frozen], ring,

@@ -90,11 +90,17 @@ private:
   std::array<uint32_t, tailCount> frozenUsers {};
   size_t lastFrozen = 0;
 
-  // The running tails' samples computed ahead: sample q of tail t, and
-  // whether its lane was still busy after it. Valid from batchPos to
-  // batchLength.
-  alignas(32) float batchSamples[tailCount][maxSpan] {};
-  bool batchBusy[tailCount][maxSpan] {};
+  // The running tails' samples computed ahead, valid from batchPos to
+  // batchLength: sample q of tail t is batchOut[batchAt[t] + q * 8] and its
+  // lane was still busy after it if bit batchBit[t] of
+  // batchBusy[batchBusyAt[t] + q] is set.
+  float batchSample(size_t t, size_t q) const { return batchOut[batchAt[t] + q * VoiceBank::lanes]; }
+  bool batchStillBusy(size_t t, size_t q) const { return (batchBusy[batchBusyAt[t] + q] >> batchBit[t]) & 1; }
+  alignas(32) float batchOut[tailCount * maxSpan * VoiceBank::lanes] {};
+  uint8_t batchBusy[tailCount * maxSpan] {};
+  std::array<size_t, tailCount> batchAt {};
+  std::array<size_t, tailCount> batchBusyAt {};
+  std::array<uint32_t, tailCount> batchBit {};
   size_t batchPos = 0;
   size_t batchLength = 0;
 
