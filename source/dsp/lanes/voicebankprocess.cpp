@@ -688,6 +688,15 @@ HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
   if (hn::AllTrue(d, hn::Or(hn::Not(active), isSustain))) return sustain;
   const MF isAttack = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::attack))));
   const MF isDecay = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::decay))));
+  if (hn::AllTrue(d, hn::Or(hn::Not(active), isDecay))) {
+    // Every lane decaying: while none reaches the sustain level only the
+    // value moves.
+    const VF decayValue = hn::Sub(value, hn::Mul(hn::Load(d, s.filterEnvOneMinusSustain + i), hn::Load(d, s.decayStep + i)));
+    if (hn::AllTrue(d, hn::Or(hn::Not(active), hn::Gt(decayValue, sustain)))) {
+      hn::Store(pick<All>(active, decayValue, value), d, s.filterEnvValue + i);
+      return decayValue;
+    }
+  }
   const MF isRelease = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(FilterEnvelope::Stage::release))));
 
   const VF attackValue = hn::Add(value, hn::Load(d, s.attackStep + i));
@@ -952,9 +961,12 @@ HWY_INLINE void controlChunk(D d, VoiceLaneState& s, const VoiceBank::Constants&
   const MF filtered = hn::AndNot(bypass, active);
 
   // This sample's feedback decides where the vector functions may go.
-  VF fb = hn::Add(hn::Mul(hn::Set(d, k.keyFeedback), note01), hn::Set(d, in.feedback));
-  fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
-  const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
+  MF exactLanes = filtered;
+  if (vectorAllowed) {
+    VF fb = hn::Add(hn::Mul(hn::Set(d, k.keyFeedback), note01), hn::Set(d, in.feedback));
+    fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
+    exactLanes = hn::And(filtered, hn::Ne(fb, zero));
+  }
 
   // Gain curve; tanh(+-0) is +-0, so a zero curve needs no tanh.
   const VF cv = hn::Set(d, k.curve);
