@@ -874,7 +874,7 @@ HWY_INLINE VF shapeV(D d, VI shaper, VF x, MF active, MF exactLanes, bool vector
 // changes which lanes' independent work sits next to each other, so that the
 // banks' long chains overlap. The passes walk the banks side by side.
 
-constexpr size_t chunkSamples = 16;
+constexpr size_t chunkSamples = 32;
 constexpr size_t maxBanks = VoiceBank::maxBanksPerCall;
 
 struct ChunkScratch {
