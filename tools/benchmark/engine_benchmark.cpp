@@ -1,5 +1,6 @@
 // Rendering cost of the engine as the plug-in runs it (voices in SIMD lanes,
-// flush-to-zero) against the scalar reference engine in the same run, at
+// flush-to-zero; also with the lanes' vector math) against the scalar
+// reference engine in the same run, at
 // 48 kHz in blocks of 512: nanoseconds per voice-sample (one voice
 // rendering one sample) and their ratio, for sustained voices fresh and
 // after a long hold, and the worst 64-sample block of a chord that steals
@@ -62,9 +63,9 @@ double nanosecondsPerVoiceSample(HeldChord& chord, int voices, int blocks)
   return took.count() / (double(blocks) * blockSize * voices);
 }
 
-void sustainedVoices(benchmark::State& state, Patch patch, int voices, double hold)
+void sustainedVoicesIn(benchmark::State& state, VoiceEngine kind, Patch patch, int voices, double hold)
 {
-  HeldChord lanes(VoiceEngine::lanes, patch, voices, hold);
+  HeldChord lanes(kind, patch, voices, hold);
   HeldChord scalar(VoiceEngine::scalar, patch, voices, hold);
   double scalarTime = 0.0;
   double lanesTime = 0.0;
@@ -80,6 +81,17 @@ void sustainedVoices(benchmark::State& state, Patch patch, int voices, double ho
   state.counters["lanes_ns_per_voice_sample"] = lanesTime / rounds;
   state.counters["scalar_ns_per_voice_sample"] = scalarTime / rounds;
   state.counters["ratio_to_scalar"] = lanesTime / scalarTime;
+}
+
+void sustainedVoices(benchmark::State& state, Patch patch, int voices, double hold)
+{
+  sustainedVoicesIn(state, VoiceEngine::lanes, patch, voices, hold);
+}
+
+// The lanes with vector functions in the filter, shaper and gain path.
+void sustainedVoicesVectorMath(benchmark::State& state, Patch patch, int voices, double hold)
+{
+  sustainedVoicesIn(state, VoiceEngine::lanesVectorMath, patch, voices, hold);
 }
 
 // The same held chord, fresh and after `hold` seconds: the late hold must
@@ -159,6 +171,8 @@ void stealingBurst(benchmark::State& state)
 
 BENCHMARK_CAPTURE(sustainedVoices, default_patch_32_voices, defaultPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sustainedVoices, heavy_patch_32_voices, heavyPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sustainedVoicesVectorMath, default_patch_32_voices_vector_math, defaultPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sustainedVoicesVectorMath, heavy_patch_32_voices_vector_math, heavyPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sustainedVoices, default_patch_8_voices, defaultPatch, 8, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sustainedVoices, silent_oscillators_32_voices, silentPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(heldAgainstFresh, default_patch_held_60_s, defaultPatch, 60.0)->Unit(benchmark::kMillisecond);

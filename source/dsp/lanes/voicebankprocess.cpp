@@ -893,25 +893,50 @@ struct ChunkScratch {
   uint32_t active[chunkSamples]; // the lanes processed at each sample
 };
 
-HWY_INLINE void gainPass(VoiceLaneState& s, const VoiceBank::Constants& c, uint32_t& busy, float* g)
+// The gain envelopes of one chunk of lanes over the samples of a span
+// chunk: g[j] gets each sample, activeBits[j] the lanes busy before it (bits
+// of the chunk ored in); busy loses the lanes that end.
+HWY_INLINE void gainRun(VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, size_t length, uint32_t& busy,
+  float (*g)[laneCount], uint32_t* activeBits)
 {
   const D d;
   const DI di;
   const size_t n = hn::Lanes(d);
   const uint32_t full = (1u << n) - 1;
-  for (size_t i = 0; i < laneCount; i += n) {
-    const uint32_t bits = (busy >> i) & full;
+  uint32_t bits = (busy >> i) & full;
+  if (bits == 0) return;
+  MF active = maskOfBits(d, bits);
+  const VI stage = hn::Load(di, s.gainStage + i);
+  const MF isSustain = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::sustain))));
+  if (hn::AllTrue(d, hn::Or(hn::Not(active), isSustain))) {
+    // Sustaining lanes stay so for the span and give the sustain level,
+    // which only its ramp moves.
+    VF sc = hn::Load(d, s.sustainCurrent + i);
+    const VF target = hn::Load(d, s.sustainTarget + i);
+    const VF step = hn::Load(d, s.sustainStep + i);
+    const bool settled = hn::AllTrue(d, hn::Or(hn::Not(active), hn::Eq(sc, target)));
+    for (size_t j = 0; j < length; ++j) {
+      activeBits[j] |= bits << i;
+      if (!settled) sc = hn::IfThenElse(active, advanceRampV(d, sc, target, step), sc);
+      hn::Store(sc, d, g[j] + i);
+    }
+    if (!settled) hn::Store(sc, d, s.sustainCurrent + i);
+    return;
+  }
+  for (size_t j = 0; j < length; ++j) {
+    activeBits[j] |= bits << i;
     if (bits == 0) continue;
-    const MF active = maskOfBits(d, bits);
     const VF out = bits == full ? gainEnvelopeStep<true>(d, s, c, i, active) : gainEnvelopeStep<false>(d, s, c, i, active);
-    hn::Store(out, d, g + i);
-    const VI stage = hn::Load(di, s.gainStage + i);
-    const MF ended = hn::And(active, hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::finished)))));
+    hn::Store(out, d, g[j] + i);
+    const VI now = hn::Load(di, s.gainStage + i);
+    const MF ended = hn::And(active, hn::RebindMask(d, hn::Eq(now, hn::Set(di, code(GainEnvelope::Stage::finished)))));
     const uint32_t endedBits = maskBits(d, ended);
     if (endedBits != 0) {
       for (size_t k = 0; k < n; ++k)
         if (endedBits & (1u << k)) s.state[i + k] = code(Voice::State::free);
       busy &= ~(endedBits << i);
+      bits &= ~endedBits;
+      active = maskOfBits(d, bits);
     }
   }
 }
@@ -1245,12 +1270,14 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
     const size_t length = samples - j0 < chunkSamples ? samples - j0 : chunkSamples;
 
     // Gain envelopes: which lanes each sample processes.
-    for (size_t j = 0; j < length; ++j)
-      for (size_t b = 0; b < bankCount; ++b) {
-        scratch[b].active[j] = busy[b];
-        if (busy[b] != 0) gainPass(*states[b], c, busy[b], scratch[b].g[j]);
-        if (busyAfter) busyAfter[b * samples + j0 + j] = static_cast<uint8_t>(busy[b]);
-      }
+    for (size_t b = 0; b < bankCount; ++b) {
+      ChunkScratch& sc = scratch[b];
+      for (size_t j = 0; j < length; ++j) sc.active[j] = 0;
+      for (size_t i = 0; i < laneCount; i += n) gainRun(*states[b], c, i, length, busy[b], sc.g, sc.active);
+      if (busyAfter)
+        for (size_t j = 0; j < length; ++j)
+          busyAfter[b * samples + j0 + j] = static_cast<uint8_t>(j + 1 < length ? sc.active[j + 1] : busy[b]);
+    }
 
     // Modulation envelopes. With every depth at zero the value reaches no
     // sample (e * 0 * e is +0 for every finite e >= 0), only its freezing does.
