@@ -923,7 +923,34 @@ HWY_INLINE void gainRun(VoiceLaneState& s, const VoiceBank::Constants& c, size_t
     if (!settled) hn::Store(sc, d, s.sustainCurrent + i);
     return;
   }
-  for (size_t j = 0; j < length; ++j) {
+  size_t j = 0;
+  const MF isDecay = hn::RebindMask(d, hn::Eq(stage, hn::Set(di, code(GainEnvelope::Stage::decay))));
+  const MF faded = hn::RebindMask(d, hn::Not(hn::Lt(hn::Load(di, s.fadeCounter + i), hn::Set(di, c.fadeLength))));
+  if (hn::AllTrue(d, hn::Or(hn::Not(active), hn::And(isDecay, faded)))) {
+    // Decaying lanes past their start fade, in registers until one reaches
+    // the sustain level; that sample and the rest take the general step.
+    VF sc = hn::Load(d, s.sustainCurrent + i);
+    const VF target = hn::Load(d, s.sustainTarget + i);
+    const VF step = hn::Load(d, s.sustainStep + i);
+    VF value = hn::Load(d, s.gainValue + i);
+    const VF multiplier = hn::Load(d, s.multiplier + i);
+    const VF oneMinusSustain = hn::Load(d, s.gainOneMinusSustain + i);
+    const VF threshold = hn::Load(d, s.threshold + i);
+    const bool settled = hn::AllTrue(d, hn::Or(hn::Not(active), hn::Eq(sc, target)));
+    for (; j < length; ++j) {
+      const VF nextSc = settled ? sc : hn::IfThenElse(active, advanceRampV(d, sc, target, step), sc);
+      const VF nextValue = hn::Mul(multiplier, value);
+      const VF out = hn::Add(hn::Mul(nextValue, oneMinusSustain), nextSc);
+      if (!hn::AllFalse(d, hn::AndNot(hn::Gt(out, hn::Add(nextSc, threshold)), active))) break;
+      activeBits[j] |= bits << i;
+      sc = nextSc;
+      value = bits == full ? nextValue : hn::IfThenElse(active, nextValue, value);
+      hn::Store(out, d, g[j] + i);
+    }
+    hn::Store(sc, d, s.sustainCurrent + i);
+    hn::Store(value, d, s.gainValue + i);
+  }
+  for (; j < length; ++j) {
     activeBits[j] |= bits << i;
     if (bits == 0) continue;
     const VF out = bits == full ? gainEnvelopeStep<true>(d, s, c, i, active) : gainEnvelopeStep<false>(d, s, c, i, active);
