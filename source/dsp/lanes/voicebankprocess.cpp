@@ -1159,12 +1159,20 @@ HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coeff
   return v;
 }
 
-// The filters and the output of one chunk of lanes over the samples of a
-// span chunk, the filter memory in registers throughout.
-HWY_INLINE void filterRun(D d, VoiceLaneState& s, size_t i, size_t length, const VoiceInputs* inputs, size_t stride,
-  const uint32_t* activeBits, const float (*gains)[laneCount], const float (*mixes)[laneCount],
-  const float (*startCoefficients)[laneCount], const float (*coefficients)[5][laneCount],
-  const uint8_t* changedAt, uint8_t chunkBit, bool vectorAllowed, float* out, size_t outStride)
+// One chunk of lanes of one bank for the filter pass.
+struct FilterRunLanes {
+  VoiceLaneState* s;
+  size_t i;                 // first lane of the chunk
+  const ChunkScratch* scratch;
+  float* out;               // the chunk's sample j at out + j * laneCount + i
+};
+
+// The filters and the output of K chunks of lanes over the samples of a span
+// chunk, each chunk's filter memory in registers throughout and the chunks'
+// chains side by side (where a lane feeds back, a sample waits for the last).
+template <size_t K>
+HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, const VoiceInputs* inputs, size_t stride,
+  bool vectorAllowed)
 {
   const DI di;
   const size_t n = hn::Lanes(d);
@@ -1173,61 +1181,84 @@ HWY_INLINE void filterRun(D d, VoiceLaneState& s, size_t i, size_t length, const
   const VF one = hn::Set(d, 1.0f);
   const VF minusZero = hn::Set(d, -0.0f);
 
-  const VF note01 = hn::Load(d, s.note01 + i);
-  const MF bypass = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
-  const VI shaper = hn::Load(di, s.shaper + i);
-  const MF shaped = hn::RebindMask(d, hn::Or(hn::Eq(shaper, hn::Set(di, code(ShaperType::tanh))),
-    hn::Or(hn::Eq(shaper, hn::Set(di, code(ShaperType::shaperA))), hn::Eq(shaper, hn::Set(di, code(ShaperType::shaperB))))));
-  const bool allClip = hn::AllFalse(d, shaped);
-  FilterMemory m;
-  for (int sec = 0; sec < 4; ++sec) {
-    m.x1[sec] = hn::Load(d, s.x1[sec] + i);
-    m.x2[sec] = hn::Load(d, s.x2[sec] + i);
-    m.y1[sec] = hn::Load(d, s.y1[sec] + i);
-    m.y2[sec] = hn::Load(d, s.y2[sec] + i);
+  VF note01[K];
+  MF bypass[K];
+  VI shaper[K];
+  bool allClip[K];
+  FilterMemory m[K];
+  VF lastOutput[K];
+  VF coef[K][5];
+  bool anyFiltered[K];
+  for (size_t r = 0; r < K; ++r) {
+    const VoiceLaneState& s = *runs[r].s;
+    const size_t i = runs[r].i;
+    note01[r] = hn::Load(d, s.note01 + i);
+    bypass[r] = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
+    shaper[r] = hn::Load(di, s.shaper + i);
+    const MF shaped = hn::RebindMask(d, hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::tanh))),
+      hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperA))),
+        hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperB))))));
+    allClip[r] = hn::AllFalse(d, shaped);
+    for (int sec = 0; sec < 4; ++sec) {
+      m[r].x1[sec] = hn::Load(d, s.x1[sec] + i);
+      m[r].x2[sec] = hn::Load(d, s.x2[sec] + i);
+      m[r].y1[sec] = hn::Load(d, s.y1[sec] + i);
+      m[r].y2[sec] = hn::Load(d, s.y2[sec] + i);
+    }
+    lastOutput[r] = hn::Load(d, s.lastOutput + i);
+    for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, runs[r].scratch->startCoefficients[k] + i);
+    anyFiltered[r] = false;
   }
-  VF lastOutput = hn::Load(d, s.lastOutput + i);
-  VF coef[5];
-  for (int k = 0; k < 5; ++k) coef[k] = hn::Load(d, startCoefficients[k] + i);
-  bool anyFiltered = false;
 
   for (size_t j = 0; j < length; ++j) {
-    float* o = out + j * outStride + i;
-    const uint32_t bits = (activeBits[j] >> i) & full;
-    if (bits == 0) {
-      hn::StoreU(minusZero, d, o);
-      continue;
-    }
-    const MF active = maskOfBits(d, bits);
-    const MF filtered = hn::AndNot(bypass, active);
-    const VF gain = hn::Load(d, gains[j] + i);
-    const VF mix = hn::Load(d, mixes[j] + i);
-    VF result = hn::Mul(mix, gain);
-    if (!hn::AllFalse(d, filtered)) {
-      anyFiltered = true;
-      if (changedAt[j] & chunkBit)
-        for (int k = 0; k < 5; ++k) coef[k] = hn::Load(d, coefficients[j][k] + i);
-      const VoiceInputs& in = inputs[j * stride];
-      VF fb = hn::Add(hn::Mul(hn::Set(d, in.keyToFeedback * 2.0f), note01), hn::Set(d, in.feedback));
-      fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
-      if (bits == full && hn::AllFalse(d, bypass)) {
-        const VF v = filterSample<true>(d, m, lastOutput, coef, shaper, allClip, filtered, mix, fb, in.saturation, vectorAllowed);
-        result = hn::Mul(v, gain);
-      } else {
-        const VF v = filterSample<false>(d, m, lastOutput, coef, shaper, allClip, filtered, mix, fb, in.saturation, vectorAllowed);
-        result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+    const VoiceInputs& in = inputs[j * stride];
+    const VF keyFeedback = hn::Set(d, in.keyToFeedback * 2.0f);
+    const VF feedback = hn::Set(d, in.feedback);
+    for (size_t r = 0; r < K; ++r) {
+      const size_t i = runs[r].i;
+      const ChunkScratch& sc = *runs[r].scratch;
+      float* o = runs[r].out + j * laneCount + i;
+      const uint32_t bits = (sc.active[j] >> i) & full;
+      if (bits == 0) {
+        hn::StoreU(minusZero, d, o);
+        continue;
       }
+      const MF active = maskOfBits(d, bits);
+      const MF filtered = hn::AndNot(bypass[r], active);
+      const VF gain = hn::Load(d, sc.gain[j] + i);
+      const VF mix = hn::Load(d, sc.mix[j] + i);
+      VF result = hn::Mul(mix, gain);
+      if (!hn::AllFalse(d, filtered)) {
+        anyFiltered[r] = true;
+        if (sc.changedAt[j] & (1u << (i / n)))
+          for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, sc.coefficients[j][k] + i);
+        VF fb = hn::Add(hn::Mul(keyFeedback, note01[r]), feedback);
+        fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
+        if (bits == full && hn::AllFalse(d, bypass[r])) {
+          const VF v = filterSample<true>(d, m[r], lastOutput[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
+            in.saturation, vectorAllowed);
+          result = hn::Mul(v, gain);
+        } else {
+          const VF v = filterSample<false>(d, m[r], lastOutput[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
+            in.saturation, vectorAllowed);
+          result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+        }
+      }
+      hn::StoreU(bits == full ? result : hn::IfThenElse(active, result, minusZero), d, o);
     }
-    hn::StoreU(bits == full ? result : hn::IfThenElse(active, result, minusZero), d, o);
   }
-  if (!anyFiltered) return;
-  for (int sec = 0; sec < 4; ++sec) {
-    hn::Store(m.x1[sec], d, s.x1[sec] + i);
-    hn::Store(m.x2[sec], d, s.x2[sec] + i);
-    hn::Store(m.y1[sec], d, s.y1[sec] + i);
-    hn::Store(m.y2[sec], d, s.y2[sec] + i);
+  for (size_t r = 0; r < K; ++r) {
+    if (!anyFiltered[r]) continue;
+    VoiceLaneState& s = *runs[r].s;
+    const size_t i = runs[r].i;
+    for (int sec = 0; sec < 4; ++sec) {
+      hn::Store(m[r].x1[sec], d, s.x1[sec] + i);
+      hn::Store(m[r].x2[sec], d, s.x2[sec] + i);
+      hn::Store(m[r].y1[sec], d, s.y1[sec] + i);
+      hn::Store(m[r].y2[sec], d, s.y2[sec] + i);
+    }
+    hn::Store(lastOutput[r], d, s.lastOutput + i);
   }
-  hn::Store(lastOutput, d, s.lastOutput + i);
 }
 
 // The modulation envelopes of one bank over a chunk of samples whose value
@@ -1382,12 +1413,26 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
     }
 
     // The filters and the output.
-    for (size_t b = 0; b < bankCount; ++b) {
-      const ChunkScratch& sc = scratch[b];
-      for (size_t i = 0; i < laneCount; i += n)
-        filterRun(d, *states[b], i, length, inputs + j0 * inputStride, inputStride, sc.active, sc.gain, sc.mix,
-          sc.startCoefficients, sc.coefficients, sc.changedAt, static_cast<uint8_t>(1u << (i / n)), vectorAllowed,
-          out + (b * samples + j0) * laneCount, laneCount);
+    {
+      FilterRunLanes runs[maxBanks * laneCount];
+      size_t runCount = 0;
+      for (size_t b = 0; b < bankCount; ++b)
+        for (size_t i = 0; i < laneCount; i += n)
+          runs[runCount++] = {states[b], i, &scratch[b], out + (b * samples + j0) * laneCount};
+      const VoiceInputs* chunkInputs = inputs + j0 * inputStride;
+      // Each sample's input waits for the last output where a lane feeds
+      // back (or the mix is -0, as with both oscillators silent): then four
+      // chunks' chains side by side hide the wait; otherwise one chunk at a
+      // time keeps its memory in registers.
+      bool waits = false;
+      for (size_t j = 0; j < length && !waits; ++j) {
+        const VoiceInputs& in = chunkInputs[j * inputStride];
+        waits = in.feedback != 0.0f || in.keyToFeedback != 0.0f || (in.osc1Gain == 0.0f && in.osc2Gain == 0.0f);
+      }
+      size_t r = 0;
+      if (waits)
+        for (; r + 4 <= runCount; r += 4) filterRuns<4>(d, runs + r, length, chunkInputs, inputStride, vectorAllowed);
+      for (; r < runCount; ++r) filterRuns<1>(d, runs + r, length, chunkInputs, inputStride, vectorAllowed);
     }
   }
 }
