@@ -134,16 +134,26 @@ HWY_INLINE VI pick(MF active, VI now, VI old)
 }
 
 // Applies fn(float) -> float to the lanes of m, leaving the others as they
-// are in v.
+// are in v. fn is a function of its argument alone: a lane whose argument is
+// bit for bit an earlier lane's takes that lane's result (voices started
+// together often share their filter's arguments).
 template <class Fn>
 HWY_INLINE VF perLane(D d, MF m, VF v, Fn fn)
 {
+  const DI di;
   const uint32_t bits = maskBits(d, m);
   if (bits == 0) return v;
   alignas(32) float buf[laneCount];
+  alignas(32) int32_t args[laneCount];
   hn::Store(v, d, buf);
-  for (size_t k = 0; k < hn::Lanes(d); ++k)
-    if (bits & (1u << k)) buf[k] = fn(buf[k]);
+  hn::Store(hn::BitCast(di, v), di, args);
+  for (size_t k = 0; k < hn::Lanes(d); ++k) {
+    if (!(bits & (1u << k))) continue;
+    size_t same = k;
+    for (size_t l = 0; l < k && same == k; ++l)
+      if ((bits & (1u << l)) && args[l] == args[k]) same = l;
+    buf[k] = same < k ? buf[same] : fn(buf[k]);
+  }
   return hn::Load(d, buf);
 }
 
@@ -727,18 +737,42 @@ HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
 // ---------------------------------------------------------------------------
 // Filter coefficients for the lanes of recompute.
 
-void exactCoefficients(VoiceLaneState& s, float sampleRate, size_t lane)
+// The coefficients computed last in a call, with what they were computed
+// from: the computation is a function of the type, cutoff and q alone, so a
+// lane with the same three (bit for bit) takes them as they are.
+struct CoefficientMemo {
+  bool valid = false;
+  int32_t type = 0;
+  uint32_t cutoff = 0;
+  uint32_t q = 0;
+  float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+HWY_INLINE uint32_t floatBits(float x)
 {
-  Biquad stage(sampleRate);
-  stage.type = static_cast<FilterType>(s.stageType[lane]);
-  stage.cutoff = s.cutoff[lane];
-  stage.q = s.q[lane];
-  stage.computeCoefficients();
-  s.b0[lane] = stage.b0;
-  s.b1[lane] = stage.b1;
-  s.b2[lane] = stage.b2;
-  s.a1[lane] = stage.a1;
-  s.a2[lane] = stage.a2;
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+void exactCoefficients(VoiceLaneState& s, float sampleRate, size_t lane, CoefficientMemo& memo)
+{
+  const int32_t type = s.stageType[lane];
+  const uint32_t cutoff = floatBits(s.cutoff[lane]);
+  const uint32_t q = floatBits(s.q[lane]);
+  if (!(memo.valid && memo.type == type && memo.cutoff == cutoff && memo.q == q)) {
+    Biquad stage(sampleRate);
+    stage.type = static_cast<FilterType>(type);
+    stage.cutoff = s.cutoff[lane];
+    stage.q = s.q[lane];
+    stage.computeCoefficients();
+    memo = {true, type, cutoff, q, stage.b0, stage.b1, stage.b2, stage.a1, stage.a2};
+  }
+  s.b0[lane] = memo.b0;
+  s.b1[lane] = memo.b1;
+  s.b2[lane] = memo.b2;
+  s.a1[lane] = memo.a1;
+  s.a2[lane] = memo.a2;
 }
 
 // The same formulas with vector sin, cos and sinh; the double steps stay
@@ -1000,7 +1034,7 @@ struct SampleConstants {
 template <bool All>
 HWY_INLINE void controlChunk(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
   const VoiceInputs& in, const SampleConstants& k, bool vectorAllowed, VF g, VF o1, VF o2, float* gainOut,
-  float* mixOut, float (*coefficientsOut)[laneCount], bool& coefficientsChanged)
+  float* mixOut, float (*coefficientsOut)[laneCount], bool& coefficientsChanged, CoefficientMemo& memo)
 {
   const DI di;
   const size_t n = hn::Lanes(d);
@@ -1070,7 +1104,7 @@ HWY_INLINE void controlChunk(D d, VoiceLaneState& s, const VoiceBank::Constants&
   }
   const uint32_t bits = maskBits(d, exactChanged);
   for (size_t l = 0; l < n; ++l)
-    if (bits & (1u << l)) exactCoefficients(s, c.sampleRate, i + l);
+    if (bits & (1u << l)) exactCoefficients(s, c.sampleRate, i + l, memo);
   hn::Store(hn::Load(d, s.b0 + i), d, coefficientsOut[0] + i);
   hn::Store(hn::Load(d, s.b1 + i), d, coefficientsOut[1] + i);
   hn::Store(hn::Load(d, s.b2 + i), d, coefficientsOut[2] + i);
@@ -1316,6 +1350,7 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
   const bool vectorAllowed = math == static_cast<int32_t>(LaneMath::vectorMath);
 
   ChunkScratch scratch[maxBanks];
+  CoefficientMemo memo;
   uint32_t busy[maxBanks];
   for (size_t b = 0; b < bankCount; ++b) {
     uint32_t mask = 0;
@@ -1403,10 +1438,10 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
           bool changed = false;
           if (bits == full)
             controlChunk<true>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, sc.gain[j],
-              sc.mix[j], sc.coefficients[j], changed);
+              sc.mix[j], sc.coefficients[j], changed, memo);
           else
             controlChunk<false>(d, *states[b], c, i, maskOfBits(d, bits), in, k, vectorAllowed, g, o1, o2, sc.gain[j],
-              sc.mix[j], sc.coefficients[j], changed);
+              sc.mix[j], sc.coefficients[j], changed, memo);
           if (changed) sc.changedAt[j] |= static_cast<uint8_t>(1u << (i / n));
         }
       }
