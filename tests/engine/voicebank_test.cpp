@@ -349,6 +349,93 @@ TEST(VoiceBankLanes, freeLanesGiveNegativeZeroAndKeepTheirState)
   EXPECT_TRUE(bank.isFree(3));
 }
 
+// Spans of samples over several banks at once give what sample-by-sample
+// processing of the same lanes gives, bit for bit and state for state: lanes
+// that end mid-span give -0 from the next sample on, busyAfter follows them,
+// lanes outside a bank's mask are left alone, a stride of 0 holds the inputs.
+TEST(VoiceBankSpans, matchSampleBySampleProcessing)
+{
+  struct Case {
+    const char* name;
+    std::function<void(ParameterBlock&)> apply;
+    bool allEnd; // every lane ends within the run
+  };
+  const std::vector<Case> cases = {
+    {"default", [](ParameterBlock&) {}, false},
+    {"heavy", heavy, false},
+    {"short envelopes, feedback, silent", [](ParameterBlock& p) {
+       p.gainAttack = 0.0; p.gainDecay = 0.05; p.gainSustain = 0.0; p.gainRelease = 0.0;
+       p.feedback = 0.5; p.filterShaper = 2; p.osc1Gain = 0.0; p.osc2Gain = 0.0; }, true},
+  };
+  constexpr size_t banks = 3;
+  constexpr float rate = 48000.0f;
+  constexpr float ramp = 1920.0f;
+  const size_t spans[] = {1, 7, 32, 5, 31, 2, 32, 32, 17};
+  for (const Case& c : cases) {
+    for (bool frozen : {false, true}) {
+      ParameterBlock p;
+      c.apply(p);
+      std::vector<VoiceBank> spanBanks, sampleBanks;
+      for (size_t b = 0; b < banks; ++b) {
+        spanBanks.emplace_back(rate, ramp);
+        sampleBanks.emplace_back(rate, ramp);
+      }
+      for (size_t b = 0; b < banks; ++b)
+        for (size_t lane = 0; lane < VoiceBank::lanes; ++lane)
+          if ((b + lane) % 5 != 0) {
+            const int pitch = 30 + static_cast<int>(b * 8 + lane) * 2;
+            for (auto* set : {&spanBanks, &sampleBanks})
+              (*set)[b].noteOn(lane, int32_t(b * 8 + lane), pitch / 127.0f, LaneHarness::noteFrequency(pitch), 0.7f, p,
+                ramp);
+          }
+      const uint32_t masks[banks] = {VoiceBank::allLanes, 0x5Au, VoiceBank::allLanes};
+      InputSource source(rate, p);
+      std::vector<VoiceInputs> inputs(VoiceSlots::maxSpan);
+      alignas(32) float spanOut[banks * VoiceSlots::maxSpan * VoiceBank::lanes];
+      uint8_t busyAfter[banks * VoiceSlots::maxSpan];
+      VoiceBank* spanPointers[banks];
+      for (size_t b = 0; b < banks; ++b) spanPointers[b] = &spanBanks[b];
+      const FlushDenormals mode;
+      size_t at = 0;
+      bool released = false;
+      for (int round = 0; round < 40; ++round) {
+        for (size_t span : spans) {
+          if (!released && at > 3000) {
+            // Everything releases; with the short envelopes lanes end mid-span.
+            for (size_t b = 0; b < banks; ++b)
+              for (size_t lane = 0; lane < VoiceBank::lanes; ++lane)
+                if (!spanBanks[b].isFree(lane)) {
+                  spanBanks[b].release(lane);
+                  sampleBanks[b].release(lane);
+                }
+            released = true;
+          }
+          for (size_t j = 0; j < span; ++j) inputs[j] = frozen && j > 0 ? inputs[0] : source.next();
+          VoiceBank::processBanks(spanPointers, banks, inputs.data(), frozen ? 0 : 1, span, masks, spanOut, busyAfter);
+          for (size_t j = 0; j < span; ++j) {
+            for (size_t b = 0; b < banks; ++b) {
+              alignas(32) float expected[VoiceBank::lanes];
+              sampleBanks[b].processLanes(inputs[frozen ? 0 : j], masks[b], expected);
+              for (size_t lane = 0; lane < VoiceBank::lanes; ++lane)
+                ASSERT_EQ(bitsOf(expected[lane]), bitsOf(spanOut[(b * span + j) * VoiceBank::lanes + lane]))
+                  << c.name << (frozen ? ", frozen" : "") << ": sample " << at + j << ", bank " << b << ", lane " << lane;
+              ASSERT_EQ(busyAfter[b * span + j], sampleBanks[b].busyLanes() & masks[b]) << c.name << ": sample " << at + j;
+            }
+          }
+          at += span;
+          for (size_t b = 0; b < banks; ++b)
+            ASSERT_EQ(0, std::memcmp(&spanBanks[b].laneState(), &sampleBanks[b].laneState(), sizeof(VoiceLaneState)))
+              << c.name << (frozen ? ", frozen" : "") << ": state of bank " << b << " after sample " << at;
+        }
+      }
+      EXPECT_TRUE(released);
+      if (c.allEnd) {
+        for (size_t b = 0; b < banks; ++b) EXPECT_EQ(spanBanks[b].busyLanes() & masks[b], 0u) << c.name;
+      }
+    }
+  }
+}
+
 TEST(FlushDenormalsMode, setsAndRestoresTheCallersMode)
 {
   volatile float tiny = 1e-40f; // subnormal
