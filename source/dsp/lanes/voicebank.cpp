@@ -27,6 +27,7 @@ VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
   std::memset(&s, 0, sizeof s);
   constants.sampleRate = rate;
   constants.maxCutoff = VoiceFilter::highestCutoff(rate);
+  constants.tanhInLanes = tanhInLanesMatchesLibrary();
   constants.fadeLength = static_cast<int32_t>(rate * fadeTime);
   for (int32_t k = 0; k < Constants::fadeTableSize + 8; ++k) {
     const int32_t counter = std::min(k, std::max(constants.fadeLength, 0));

@@ -206,6 +206,10 @@ public:
   void copyLane(size_t fromLane, VoiceBank& to, size_t toLane) const;
 
   void setMath(LaneMath math) { mathMode = math; }
+
+  // Whether the lanes' tanhf gives this C library's results (checked once,
+  // over a spread of arguments); when not, the lanes call the library.
+  static bool tanhInLanesMatchesLibrary();
   LaneMath math() const { return mathMode; }
 
   int32_t state(size_t lane) const { return s.state[lane]; }
@@ -222,6 +226,9 @@ public:
   struct Constants {
     float sampleRate;
     float maxCutoff;       // Hz
+    // The lanes compute tanhf with the C library's own algorithm (it gives
+    // the library's results here) instead of calling it per lane.
+    bool tanhInLanes;
     int32_t fadeLength;    // samples
     // (1 - cos(pi k / fadeLength)) * 0.5 for k = 0..fadeLength, the gain
     // envelope's fade factor; longer fades use the formula itself.

@@ -12,6 +12,8 @@
 #include "hwy/highway.h"
 #include "hwy/contrib/math/math-inl.h"
 
+#include "standardtanh-inl.h"
+
 #include "voicebank.h"
 
 #include "../biquad.h"
@@ -856,7 +858,7 @@ HWY_INLINE void vectorCoefficients(D d, VoiceLaneState& s, float sampleRate, siz
 
 // ---------------------------------------------------------------------------
 
-HWY_INLINE VF shapeV(D d, VI shaper, VF x, MF active, MF exactLanes, bool vectorAllowed)
+HWY_INLINE VF shapeV(D d, VI shaper, VF x, MF active, MF exactLanes, bool vectorAllowed, bool tanhInLanes)
 {
   const DI di;
   const MF isTanh = hn::And(active, hn::RebindMask(d, hn::Eq(shaper, hn::Set(di, code(ShaperType::tanh)))));
@@ -865,8 +867,13 @@ HWY_INLINE VF shapeV(D d, VI shaper, VF x, MF active, MF exactLanes, bool vector
   const MF isClip = hn::Not(hn::Or(isTanh, hn::Or(isA, isB)));
   VF v = hn::IfThenElse(isClip, clampUnitV(d, x), x);
   // The library's tanhf is often 1 ulp off the rounded value, and inside the
-  // filter loop that grew to 8e-5 of peak at high resonance: called per lane.
-  v = perLane(d, isTanh, v, [](float xs) { return VoiceFilter::shape(ShaperType::tanh, xs); });
+  // filter loop that grew to 8e-5 of peak at high resonance: its own
+  // algorithm in lanes where that is the library's, else called per lane.
+  if (tanhInLanes) {
+    if (!hn::AllFalse(d, isTanh)) v = hn::IfThenElse(isTanh, standardTanh(d, x), v);
+  } else {
+    v = perLane(d, isTanh, v, [](float xs) { return VoiceFilter::shape(ShaperType::tanh, xs); });
+  }
   if (!hn::AllFalse(d, isA)) {
     VF a = mixedMath(d, isA, exactLanes, vectorAllowed, x,
       [](D dv, VF xv) {
@@ -1057,7 +1064,9 @@ HWY_INLINE void controlChunk(D d, VoiceLaneState& s, const VoiceBank::Constants&
   // Gain curve; tanh(+-0) is +-0, so a zero curve needs no tanh.
   const VF cv = hn::Set(d, k.curve);
   VF th = hn::Mul(hn::Set(d, k.curve3), g);
-  if (k.curve != 0.0f)
+  if (k.curve != 0.0f && c.tanhInLanes)
+    th = hn::IfThenElse(active, standardTanh(d, th), th);
+  else if (k.curve != 0.0f)
     th = mixedMath(d, active, exactLanes, vectorAllowed, th,
       [](D dv, VF xv) { return vectorTanh(dv, xv); }, [](float xs) { return std::tanh(xs); });
   const VF gain = hn::Mul(hn::Add(hn::Mul(hn::Sub(th, g), cv), g), hn::Load(d, s.velocity + i));
@@ -1123,7 +1132,7 @@ struct FilterMemory {
 // output, shaper, four sections. Returns the filtered sample.
 template <bool AllFiltered>
 HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, VI shaper, bool allClip,
-  MF filtered, VF mix, VF fb, float saturation, bool vectorAllowed)
+  MF filtered, VF mix, VF fb, float saturation, bool vectorAllowed, bool tanhInLanes)
 {
   const VF zero = hn::Zero(d);
   const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
@@ -1137,7 +1146,7 @@ HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coeff
     x = hn::Mul(mix, hn::Set(d, saturation));
   else
     x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
-  VF v = allClip ? clampUnitV(d, x) : shapeV(d, shaper, x, filtered, exactLanes, vectorAllowed);
+  VF v = allClip ? clampUnitV(d, x) : shapeV(d, shaper, x, filtered, exactLanes, vectorAllowed, tanhInLanes);
   const VF b0 = coefficients[0];
   const VF b1 = coefficients[1];
   const VF b2 = coefficients[2];
@@ -1206,7 +1215,7 @@ struct FilterRunLanes {
 // chains side by side (where a lane feeds back, a sample waits for the last).
 template <size_t K>
 HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, const VoiceInputs* inputs, size_t stride,
-  bool vectorAllowed)
+  bool vectorAllowed, bool tanhInLanes)
 {
   const DI di;
   const size_t n = hn::Lanes(d);
@@ -1270,11 +1279,11 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
         fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
         if (bits == full && hn::AllFalse(d, bypass[r])) {
           const VF v = filterSample<true>(d, m[r], lastOutput[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
-            in.saturation, vectorAllowed);
+            in.saturation, vectorAllowed, tanhInLanes);
           result = hn::Mul(v, gain);
         } else {
           const VF v = filterSample<false>(d, m[r], lastOutput[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
-            in.saturation, vectorAllowed);
+            in.saturation, vectorAllowed, tanhInLanes);
           result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
         }
       }
@@ -1466,10 +1475,41 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       }
       size_t r = 0;
       if (waits)
-        for (; r + 4 <= runCount; r += 4) filterRuns<4>(d, runs + r, length, chunkInputs, inputStride, vectorAllowed);
-      for (; r < runCount; ++r) filterRuns<1>(d, runs + r, length, chunkInputs, inputStride, vectorAllowed);
+        for (; r + 4 <= runCount; r += 4) filterRuns<4>(d, runs + r, length, chunkInputs, inputStride, vectorAllowed, c.tanhInLanes);
+      for (; r < runCount; ++r) filterRuns<1>(d, runs + r, length, chunkInputs, inputStride, vectorAllowed, c.tanhInLanes);
     }
   }
+}
+
+// Whether standardTanh gives the library's tanhf over a spread of arguments:
+// every exponent with mantissas at both ends, in the middle and scattered,
+// both signs.
+bool TanhMatchesLibrary()
+{
+  const D d;
+  const size_t n = hn::Lanes(d);
+  alignas(32) float args[laneCount];
+  alignas(32) float got[laneCount];
+  uint32_t scatter = 12345u;
+  size_t filled = 0;
+  bool same = true;
+  for (uint32_t exponent = 0; exponent < 256; ++exponent)
+    for (uint32_t m = 0; m < 16; ++m)
+      for (uint32_t sign = 0; sign < 2; ++sign) {
+        scatter = scatter * 1664525u + 1013904223u;
+        const uint32_t mantissa = m == 0 ? 0 : m == 1 ? 1 : m == 2 ? 0x7fffff : m == 3 ? 0x400000 : (scatter >> 9);
+        const uint32_t bits = (sign << 31) | (exponent << 23) | mantissa;
+        std::memcpy(&args[filled++], &bits, sizeof bits);
+        if (filled < n) continue;
+        hn::Store(standardTanh(d, hn::Load(d, args)), d, got);
+        for (size_t k = 0; k < n; ++k) {
+          const float expected = std::tanh(args[k]);
+          if (std::memcmp(&expected, &got[k], sizeof expected) != 0 && !(std::isnan(expected) && std::isnan(got[k])))
+            same = false;
+        }
+        filled = 0;
+      }
+  return same;
 }
 
 } // namespace HWY_NAMESPACE
@@ -1482,6 +1522,13 @@ namespace Steinberg {
 namespace Synth {
 
 HWY_EXPORT(ProcessBanks);
+HWY_EXPORT(TanhMatchesLibrary);
+
+bool VoiceBank::tanhInLanesMatchesLibrary()
+{
+  static const bool matches = HWY_DYNAMIC_DISPATCH(TanhMatchesLibrary)();
+  return matches;
+}
 
 void VoiceBank::processBanks(VoiceBank* const* banks, size_t bankCount, const VoiceInputs* inputs,
   size_t inputStride, size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter)

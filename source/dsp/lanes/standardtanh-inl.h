@@ -1,0 +1,155 @@
+// tanhf as this system's C library computes it, eight lanes at a time: the
+// library's own float operations in its own order (the classic expm1f-based
+// algorithm, which the library builds without fused multiply-add), so every
+// lane gives the library's result bit for bit, flush-to-zero or not. Lanes
+// that are not finite call the library. A build on another C library may
+// compute tanhf otherwise: the bank checks the two against each other when it
+// is built (standardTanhMatches) and calls the library per lane if they
+// differ anywhere.
+//
+// Included by voicebankprocess.cpp once per SIMD target.
+
+#if defined(ZEMBREL_STANDARD_TANH_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef ZEMBREL_STANDARD_TANH_INL_H_
+#undef ZEMBREL_STANDARD_TANH_INL_H_
+#else
+#define ZEMBREL_STANDARD_TANH_INL_H_
+#endif
+
+#include "hwy/highway.h"
+
+#include <cmath>
+
+HWY_BEFORE_NAMESPACE();
+namespace Steinberg {
+namespace Synth {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// expm1f for finite arguments below 88.7 in magnitude (all tanhf passes it).
+template <class DF>
+HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
+{
+  using VF = hn::Vec<DF>;
+  const hn::RebindToSigned<DF> di;
+  using VI = hn::Vec<decltype(di)>;
+  const VF one = hn::Set(d, 1.0f);
+  const VF half = hn::Set(d, 0.5f);
+  const VF ln2Hi = hn::Set(d, 6.9313812256e-01f);
+  const VF ln2Lo = hn::Set(d, 9.0580006145e-06f);
+  const VF invLn2 = hn::Set(d, 1.4426950216e+00f);
+
+  const VI bits = hn::BitCast(di, x);
+  const VI hx = hn::And(bits, hn::Set(di, 0x7fffffff));
+  const auto negative = hn::RebindMask(d, hn::Lt(bits, hn::Zero(di)));
+  // x < -27 ln2: -1.
+  const auto minusOne = hn::And(negative, hn::RebindMask(d, hn::Not(hn::Lt(hx, hn::Set(di, 0x4195b844)))));
+  // |x| > ln2 / 2: reduced by k ln2; below 1.5 ln2 with k = +-1.
+  const auto reduced = hn::RebindMask(d, hn::Gt(hx, hn::Set(di, 0x3eb17218)));
+  const auto nearLn2 = hn::And(reduced, hn::RebindMask(d, hn::Lt(hx, hn::Set(di, 0x3F851592))));
+  // |x| < 2^-25: x itself.
+  const auto tinyArgument = hn::RebindMask(d, hn::Lt(hx, hn::Set(di, 0x33000000)));
+
+  const VI kGeneral = hn::ConvertTo(di, hn::Add(hn::Mul(invLn2, x), hn::IfThenElse(negative, hn::Neg(half), half)));
+  const VF tk = hn::ConvertTo(d, kGeneral);
+  const VF hiGeneral = hn::Sub(x, hn::Mul(tk, ln2Hi));
+  const VF loGeneral = hn::Mul(tk, ln2Lo);
+  const VF hiNear = hn::IfThenElse(negative, hn::Add(x, ln2Hi), hn::Sub(x, ln2Hi));
+  const VF loNear = hn::IfThenElse(negative, hn::Neg(ln2Lo), ln2Lo);
+  const VI kNear = hn::IfThenElse(hn::RebindMask(di, negative), hn::Set(di, -1), hn::Set(di, 1));
+  const VF hi = hn::IfThenElse(nearLn2, hiNear, hiGeneral);
+  const VF lo = hn::IfThenElse(nearLn2, loNear, loGeneral);
+  const VI k = hn::IfThenElseZero(hn::RebindMask(di, reduced),
+    hn::IfThenElse(hn::RebindMask(di, nearLn2), kNear, kGeneral));
+  const VF xr = hn::IfThenElse(reduced, hn::Sub(hi, lo), x);
+  const VF c = hn::Sub(hn::Sub(hi, xr), lo);
+
+  // x is now in the primary range.
+  const VF hfx = hn::Mul(half, xr);
+  const VF hxs = hn::Mul(xr, hfx);
+  const VF q = hn::Add(hn::Set(d, 4.0082177293e-06f), hn::Mul(hxs, hn::Set(d, -2.0109921195e-07f)));
+  const VF q3 = hn::Add(hn::Set(d, -7.9365076090e-05f), hn::Mul(hxs, q));
+  const VF q2 = hn::Add(hn::Set(d, 1.5873016091e-03f), hn::Mul(hxs, q3));
+  const VF q1 = hn::Add(hn::Set(d, -3.3333335072e-02f), hn::Mul(hxs, q2));
+  const VF r1 = hn::Add(one, hn::Mul(hxs, q1));
+  const VF t = hn::Sub(hn::Set(d, 3.0f), hn::Mul(r1, hfx));
+  const VF e = hn::Mul(hxs, hn::Div(hn::Sub(r1, t), hn::Sub(hn::Set(d, 6.0f), hn::Mul(xr, t))));
+
+  // k == 0
+  const VF result0 = hn::Sub(xr, hn::Sub(hn::Mul(xr, e), hxs));
+  const VF ek = hn::Sub(hn::Sub(hn::Mul(xr, hn::Sub(e, c)), c), hxs);
+  // k == -1
+  const VF resultMinus1 = hn::Sub(hn::Mul(half, hn::Sub(xr, ek)), half);
+  // k == 1
+  const VF resultPlus1 = hn::IfThenElse(hn::Lt(xr, hn::Set(d, -0.25f)),
+    hn::Mul(hn::Set(d, -2.0f), hn::Sub(ek, hn::Add(xr, half))),
+    hn::Add(one, hn::Mul(hn::Set(d, 2.0f), hn::Sub(xr, ek))));
+  const VI exponentStep = hn::ShiftLeft<23>(k);
+  auto scaled = [&](VF y) { return hn::BitCast(d, hn::Add(hn::BitCast(di, y), exponentStep)); };
+  // k <= -2 or k > 56
+  const VF resultFar = hn::Sub(scaled(hn::Sub(one, hn::Sub(ek, xr))), one);
+  // 2 <= k < 23: t = 1 - 2^-k
+  const VI lowShift = hn::Min(hn::Max(k, hn::Zero(di)), hn::Set(di, 31));
+  const VF tBelow = hn::BitCast(d, hn::Sub(hn::Set(di, 0x3f800000), hn::Shr(hn::Set(di, 0x1000000), lowShift)));
+  const VF resultLow = scaled(hn::Sub(tBelow, hn::Sub(ek, xr)));
+  // 23 <= k <= 56: t = 2^-k
+  const VF tHigh = hn::BitCast(d, hn::ShiftLeft<23>(hn::Sub(hn::Set(di, 0x7f), k)));
+  const VF resultHigh = scaled(hn::Add(hn::Sub(xr, hn::Add(ek, tHigh)), one));
+
+  const auto kIs = [&](int32_t value) { return hn::RebindMask(d, hn::Eq(k, hn::Set(di, value))); };
+  const auto far = hn::RebindMask(d, hn::Or(hn::Lt(k, hn::Set(di, -1)), hn::Gt(k, hn::Set(di, 56))));
+  const auto low = hn::RebindMask(d, hn::Lt(k, hn::Set(di, 23)));
+  VF result = hn::IfThenElse(low, resultLow, resultHigh);
+  result = hn::IfThenElse(far, resultFar, result);
+  result = hn::IfThenElse(kIs(1), resultPlus1, result);
+  result = hn::IfThenElse(kIs(-1), resultMinus1, result);
+  result = hn::IfThenElse(kIs(0), result0, result);
+  result = hn::IfThenElse(hn::AndNot(reduced, tinyArgument), x, result);
+  return hn::IfThenElse(minusOne, hn::Sub(hn::Set(d, 1.0e-30f), one), result);
+}
+
+// tanhf of every lane.
+template <class DF>
+HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
+{
+  using VF = hn::Vec<DF>;
+  const hn::RebindToSigned<DF> di;
+  using VI = hn::Vec<decltype(di)>;
+  const VF one = hn::Set(d, 1.0f);
+  const VF two = hn::Set(d, 2.0f);
+  const VI jx = hn::BitCast(di, x);
+  const VI ix = hn::And(jx, hn::Set(di, 0x7fffffff));
+  const auto ge1 = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x3f800000))));
+  const VF ax = hn::Abs(x);
+  const VF arg = hn::IfThenElse(ge1, hn::Mul(two, ax), hn::Mul(hn::Set(d, -2.0f), ax));
+  // Arguments of 22 and more give +-1: keep them out of expm1's range.
+  const auto big = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x41b00000))));
+  const VF tv = standardExpm1(d, hn::IfThenElse(big, one, arg));
+  const VF z = hn::IfThenElse(ge1, hn::Sub(one, hn::Div(two, hn::Add(tv, two))), hn::Div(hn::Neg(tv), hn::Add(tv, two)));
+  VF result = hn::IfThenElse(big, hn::Sub(one, hn::Set(d, 1.0e-30f)), z);
+  result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(jx, hn::Zero(di))), hn::Neg(result), result);
+  // |x| < 2^-55 (and 0): x (1 + x).
+  const auto small = hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x24000000)));
+  result = hn::IfThenElse(small, hn::Mul(x, hn::Add(one, x)), result);
+  result = hn::IfThenElse(hn::RebindMask(d, hn::Eq(ix, hn::Zero(di))), x, result);
+  // Not finite: the library itself.
+  const auto special = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x7f800000))));
+  if (!hn::AllFalse(d, special)) {
+    alignas(32) float args[hn::MaxLanes(d)];
+    alignas(32) float out[hn::MaxLanes(d)];
+    hn::Store(x, d, args);
+    hn::Store(result, d, out);
+    for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
+      if (!std::isfinite(args[lane])) out[lane] = std::tanh(args[lane]);
+    result = hn::Load(d, out);
+  }
+  return result;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace Synth
+} // namespace Steinberg
+HWY_AFTER_NAMESPACE();
+
+#endif
