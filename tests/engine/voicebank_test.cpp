@@ -436,6 +436,42 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
   }
 }
 
+// The lanes' tanhf is the C library's, bit for bit, over a dense sweep of
+// every float (both signs, subnormals, infinities and not-a-number), with and
+// without flush-to-zero, on the best target and on the baseline.
+TEST(VoiceBankTanh, givesTheLibrarysResults)
+{
+  ASSERT_TRUE(VoiceBank::tanhInLanesMatchesLibrary());
+  std::vector<float> x, got(1u << 16);
+  for (uint64_t bits = 0; bits < (1ull << 32); bits += 4099) {
+    const uint32_t b = static_cast<uint32_t>(bits);
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    x.push_back(f);
+  }
+  for (float edge : {0.0f, -0.0f, 1e-40f, 0x1p-55f, 0x1p-26f, 0.34657359f, 1.0f, 1.0397f, 9.0f, 22.0f, 88.0f})
+    for (float s : {1.0f, -1.0f}) x.push_back(s * edge);
+  got.resize(x.size());
+  for (bool baseline : {false, true}) {
+    if (baseline) forceBaselineLaneTarget();
+    for (bool flush : {false, true}) {
+      std::unique_ptr<FlushDenormals> mode(flush ? new FlushDenormals : nullptr);
+      VoiceBank::tanhInLanes(x.data(), got.data(), x.size());
+      size_t wrong = 0;
+      for (size_t k = 0; k < x.size(); ++k) {
+        const float expected = std::tanh(x[k]);
+        if (bitsOf(expected) != bitsOf(got[k]) && !(std::isnan(expected) && std::isnan(got[k]))) {
+          if (wrong++ < 5)
+            ADD_FAILURE() << "tanh(" << x[k] << ") on " << laneTargetName() << (flush ? ", flushing" : "")
+                          << ": library " << expected << ", lanes " << got[k];
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+    if (baseline) releaseLaneTarget();
+  }
+}
+
 TEST(FlushDenormalsMode, setsAndRestoresTheCallersMode)
 {
   volatile float tiny = 1e-40f; // subnormal

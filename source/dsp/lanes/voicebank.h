@@ -210,6 +210,8 @@ public:
   // Whether the lanes' tanhf gives this C library's results (checked once,
   // over a spread of arguments); when not, the lanes call the library.
   static bool tanhInLanesMatchesLibrary();
+  // The lanes' tanhf of count values, for tests and tools.
+  static void tanhInLanes(const float* x, float* out, size_t count);
   LaneMath math() const { return mathMode; }
 
   int32_t state(size_t lane) const { return s.state[lane]; }

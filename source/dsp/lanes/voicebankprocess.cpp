@@ -1512,6 +1512,19 @@ bool TanhMatchesLibrary()
   return same;
 }
 
+void TanhLanes(const float* x, float* out, size_t count)
+{
+  const D d;
+  const size_t n = hn::Lanes(d);
+  alignas(32) float buffer[laneCount];
+  for (size_t k = 0; k < count; k += n) {
+    const size_t m = count - k < n ? count - k : n;
+    for (size_t l = 0; l < n; ++l) buffer[l] = l < m ? x[k + l] : 0.0f;
+    hn::Store(standardTanh(d, hn::Load(d, buffer)), d, buffer);
+    for (size_t l = 0; l < m; ++l) out[k + l] = buffer[l];
+  }
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace Synth
 } // namespace Steinberg
@@ -1523,6 +1536,12 @@ namespace Synth {
 
 HWY_EXPORT(ProcessBanks);
 HWY_EXPORT(TanhMatchesLibrary);
+HWY_EXPORT(TanhLanes);
+
+void VoiceBank::tanhInLanes(const float* x, float* out, size_t count)
+{
+  HWY_DYNAMIC_DISPATCH(TanhLanes)(x, out, count);
+}
 
 bool VoiceBank::tanhInLanesMatchesLibrary()
 {
