@@ -15,19 +15,23 @@ template <typename Enum> constexpr int32_t code(Enum value) { return static_cast
 // How the bank evaluates the functions of the filter, shaper and gain path.
 enum class LaneMath : int32_t {
   // Every lane gives bit for bit the samples of a scalar Voice fed the same
-  // events and inputs (under the same floating-point mode).
+  // events and inputs (under the same floating-point mode). tanhf (the Tanh
+  // shaper, the gain curve) runs in lanes with the C library's own
+  // algorithm where that gives the library's results (tanhInLanes); every
+  // other library function is called per lane, once per distinct argument.
   exact,
   // Lanes whose filter has no feedback (or is bypassed) take vector
-  // functions of under 1 ulp in the filter, shaper and gain path: tanh of the
-  // gain curve; sin, cos and 2^x of the filter coefficients, sin of ShaperA
-  // and exp of ShaperB, each rounded from a double result and equal to the
-  // library's float result except for the few lanes close to a rounding
-  // boundary, which call the library. The library's sinhf (band-pass and
-  // notch) and tanhf (Tanh shaper) differ from the rounded result too often
-  // and, inside the filter at high resonance, by up to 8e-5 of peak: they stay
-  // per lane. Lanes with feedback keep the standard functions throughout. The
-  // oscillator path (modulation envelope, increments, phases, waveforms)
-  // stays exact.
+  // functions of under 1 ulp in the filter path: sin, cos and 2^x of the
+  // filter coefficients, sin of ShaperA and exp of ShaperB, each rounded from
+  // a double result and equal to the library's float result except for the
+  // few lanes close to a rounding boundary, which call the library. The
+  // library's sinhf (band-pass and notch) differs from the rounded result too
+  // often and, inside the filter at high resonance, by up to 8e-5 of peak: it
+  // stays per lane. Lanes with feedback keep the standard functions
+  // throughout. The oscillator path (modulation envelope, increments, phases,
+  // waveforms) stays exact. Within 2e-7 of peak of the exact mode over the
+  // engine's test patches, and no faster since tanhf runs in lanes: kept as
+  // an option, not the default.
   vectorMath
 };
 
@@ -114,15 +118,18 @@ struct alignas(64) VoiceLaneState {
 //   object itself; every operation below is real-time safe);
 // - noteOn / release / refreshGainEnvelope per lane, exactly where the scalar
 //   engine calls the same operations of a Voice;
-// - process(inputs, out) once per sample: out[i] is lane i's sample, -0.0f
-//   for a free lane, so summing out[0..7] of bank 0, then bank 1, ... into a
-//   sum that starts at +0.0f gives the scalar engine's slot-order sum bit for
-//   bit. A free lane keeps its whole state (oscillator phases, filter memory,
-//   envelopes' carried-over values) for its next note, as a Voice does;
+// - processBanks(banks, inputs, samples, ...) for a span of samples of all
+//   four banks at once (or process(inputs, out) for one sample of one bank):
+//   out[i] is lane i's sample, -0.0f for a free lane, so summing out[0..7] of
+//   bank 0, then bank 1, ... into a sum that starts at +0.0f gives the scalar
+//   engine's slot-order sum bit for bit. A free lane keeps its whole state
+//   (oscillator phases, filter memory, envelopes' carried-over values) for
+//   its next note, as a Voice does;
 // - a stolen voice's tail: copyLane() into a lane of a tail bank, then
-//   process that lane with the inputs frozen at the steal, processLanes(frozen,
-//   1u << lane, out), or several tails that share one frozen input set in one
-//   call; stop(lane) frees a tail lane whose time is up;
+//   process that lane with the inputs frozen at the steal (an input stride
+//   of 0), several tails that share one frozen input set in one call;
+//   busyAfter tells where each ends; stop(lane) frees a tail lane whose time
+//   is up;
 // - run under FlushDenormals (denormalmode.h); the exact mode matches the
 //   scalar Voice under the same floating-point mode.
 // The SIMD code is chosen at run time for the CPU (AVX2, SSE4, ... down to the
