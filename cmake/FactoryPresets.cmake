@@ -4,7 +4,6 @@
 # preset. A title or value the plug-in does not take, or any warning, fails
 # the build.
 
-set(ZEMBREL_PRESET_SOURCES ${PROJECT_SOURCE_DIR}/resource/presets)
 file(GLOB zembrel_preset_texts CONFIGURE_DEPENDS ${ZEMBREL_PRESET_SOURCES}/*/*.txt)
 set(zembrel_presets_stamp ${PROJECT_BINARY_DIR}/factory-presets.stamp)
 

@@ -72,6 +72,21 @@ TEST(CommandLine, SettingsKeepTheirOrderAndSplitAtTheFirstEquals)
   EXPECT_EQ(options.settings[2].text, "0.5");
 }
 
+TEST(CommandLine, ASettingsFileTakesItsPlaceAmongTheSettings)
+{
+  const RenderOptions options =
+      parseCommandLine({"--set", "Cutoff=500", "--set-file", "pad.txt", "--set-file=more.txt", "--set", "Gain=-6 dB",
+                        "--save-preset", "p.vstpreset"});
+  ASSERT_EQ(options.settings.size(), 4u);
+  EXPECT_EQ(options.settings[0].title, "Cutoff");
+  EXPECT_EQ(options.settings[1].settingsFile, "pad.txt");
+  EXPECT_EQ(options.settings[2].settingsFile, "more.txt");
+  EXPECT_EQ(options.settings[3].title, "Gain");
+  EXPECT_TRUE(options.settings[0].settingsFile.empty());
+  EXPECT_THROW(parseCommandLine({"--set-file", "", "-o", "x.wav"}), UsageError);
+  EXPECT_THROW(parseCommandLine({"-o", "x.wav", "--set-file"}), UsageError);
+}
+
 TEST(CommandLine, FormatsByName)
 {
   const std::pair<const char*, SampleFormat> formats[] = {
