@@ -15,3 +15,11 @@ add_custom_command(OUTPUT ${zembrel_presets_stamp}
   COMMENT "Writing the factory presets into ${ZEMBREL_FACTORY_PRESETS_DIR}"
   VERBATIM)
 add_custom_target(factory-presets ALL DEPENDS ${zembrel_presets_stamp})
+
+# docs/presets.png: every factory preset's spectrogram, a row per category.
+add_custom_target(update-presets-picture
+  COMMAND bash ${PROJECT_SOURCE_DIR}/docs/presets-picture.sh $<TARGET_FILE:zembrel-render>
+    ${ZEMBREL_FACTORY_PRESETS_DIR} ${PROJECT_SOURCE_DIR}/docs/presets.png
+  DEPENDS factory-presets zembrel-render
+  COMMENT "Drawing the factory presets' spectrograms into docs/presets.png"
+  VERBATIM)
