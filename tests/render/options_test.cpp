@@ -83,8 +83,6 @@ TEST(CommandLine, ASettingsFileTakesItsPlaceAmongTheSettings)
   EXPECT_EQ(options.settings[2].settingsFile, "more.txt");
   EXPECT_EQ(options.settings[3].title, "Gain");
   EXPECT_TRUE(options.settings[0].settingsFile.empty());
-  EXPECT_THROW(parseCommandLine({"--set-file", "", "-o", "x.wav"}), UsageError);
-  EXPECT_THROW(parseCommandLine({"-o", "x.wav", "--set-file"}), UsageError);
 }
 
 TEST(CommandLine, FormatsByName)
@@ -128,6 +126,9 @@ TEST(CommandLine, MistakesAreReportedInOneLine)
       {{"-o", "x.wav", "--set-normalized", "27=1.5"}, "--set-normalized wants a value from 0 to 1, not '1.5'"},
       {{"-o", "x.wav", "a.mid", "b.mid"}, "only one MIDI file can be rendered at a time"},
       {{"-o", "x.wav", "--quiet=yes"}, "--quiet takes no value"},
+      {{"-o", "x.wav", "--set-file", ""}, "--set-file needs a file name"},
+      {{"-o", "x.wav", "--set-file"}, "--set-file needs a value"},
+      {{"-o", "x.wav", "--preset="}, "--preset needs a preset file or a preset's name"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -140,6 +140,7 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
       options.settings.push_back(parseSetNormalized(value()));
     } else if (argument == "--preset") {
       options.presetIn = value();
+      if (options.presetIn.empty()) throw UsageError("--preset needs a preset file or a preset's name");
     } else if (argument == "--save-preset") {
       options.presetOut = value();
     } else if (argument == "--list-params") {
