@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: builds Zembrel, installs Zembrel.vst3 into ~/.vst3 (the
-# per-user VST 3 folder on Linux) and zembrel-render into ~/.local/bin (the
-# per-user folder for programs), and renders the demo to a WAV file.
+# per-user VST 3 folder on Linux), its factory presets into
+# ~/.vst3/presets/Tarvik/Zembrel (where hosts look for its presets) and
+# zembrel-render into ~/.local/bin (the per-user folder for programs), and
+# renders the demo to a WAV file.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +20,8 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Zembrel.vst3"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "Installed the plug-in: $HOME/.vst3/Zembrel.vst3"
+
+bash "$root/scripts/install-presets.sh" "$build/presets" "$HOME/.vst3/presets/Tarvik/Zembrel"
 
 # install replaces the file rather than writing into it, so a copy that is
 # running meanwhile is not disturbed.

@@ -72,6 +72,19 @@ TEST(CommandLine, SettingsKeepTheirOrderAndSplitAtTheFirstEquals)
   EXPECT_EQ(options.settings[2].text, "0.5");
 }
 
+TEST(CommandLine, ASettingsFileTakesItsPlaceAmongTheSettings)
+{
+  const RenderOptions options =
+      parseCommandLine({"--set", "Cutoff=500", "--set-file", "pad.txt", "--set-file=more.txt", "--set", "Gain=-6 dB",
+                        "--save-preset", "p.vstpreset"});
+  ASSERT_EQ(options.settings.size(), 4u);
+  EXPECT_EQ(options.settings[0].title, "Cutoff");
+  EXPECT_EQ(options.settings[1].settingsFile, "pad.txt");
+  EXPECT_EQ(options.settings[2].settingsFile, "more.txt");
+  EXPECT_EQ(options.settings[3].title, "Gain");
+  EXPECT_TRUE(options.settings[0].settingsFile.empty());
+}
+
 TEST(CommandLine, FormatsByName)
 {
   const std::pair<const char*, SampleFormat> formats[] = {
@@ -113,6 +126,9 @@ TEST(CommandLine, MistakesAreReportedInOneLine)
       {{"-o", "x.wav", "--set-normalized", "27=1.5"}, "--set-normalized wants a value from 0 to 1, not '1.5'"},
       {{"-o", "x.wav", "a.mid", "b.mid"}, "only one MIDI file can be rendered at a time"},
       {{"-o", "x.wav", "--quiet=yes"}, "--quiet takes no value"},
+      {{"-o", "x.wav", "--set-file", ""}, "--set-file needs a file name"},
+      {{"-o", "x.wav", "--set-file"}, "--set-file needs a value"},
+      {{"-o", "x.wav", "--preset="}, "--preset needs a preset file or a preset's name"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -55,6 +55,16 @@ TEST(ParameterLookup, SuggestsTheClosestTitlesBestFirst)
   for (const Case& c : cases) EXPECT_EQ(closestTitles(parameters, c.asked), c.suggested) << c.asked;
 }
 
+TEST(ParameterLookup, SuggestsClosestNamesOfAnyListIgnoringCaseAndSpaces)
+{
+  const std::vector<std::string> presets = {"Warm Pad", "Glass Pad", "Round Sub Bass", "Reese Bass", "Wind"};
+  EXPECT_EQ(closestNames(presets, "warm padd"), (std::vector<std::string>{"Warm Pad"}));
+  EXPECT_EQ(closestNames(presets, "BASS"), (std::vector<std::string>{"Reese Bass", "Round Sub Bass"}));
+  EXPECT_EQ(closestNames(presets, "roundsub"), (std::vector<std::string>{"Round Sub Bass"}));
+  EXPECT_EQ(closestNames(presets, "pad", 1), (std::vector<std::string>{"Warm Pad"}));
+  EXPECT_TRUE(closestNames(presets, "Trumpet").empty());
+}
+
 TEST(ParameterLookup, SuggestionsAreLimitedInNumber)
 {
   EXPECT_EQ(closestTitles(parameters, "a", 2).size(), 2u);

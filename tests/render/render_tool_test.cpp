@@ -290,6 +290,38 @@ TEST_F(RenderTool, ASavedPresetRendersTheSameSoundBitForBit)
   EXPECT_EQ(fileContents(preset).rfind("VST3", 0), 0u);
 }
 
+TEST_F(RenderTool, ASettingsFileSetsWhatTheSameSetOptionsSet)
+{
+  std::ofstream(scratch.file("sound.txt")) << "# A darker sound\n"
+                                              "Cutoff        = 1.25 kHz   # the filter\n"
+                                              "FilterType    = bp\n"
+                                              "Osc2Gain      = \u2212\u221e dB\n";
+  const std::string fromFile = scratch.file("file.vstpreset");
+  const std::string fromOptions = scratch.file("options.vstpreset");
+  const ToolRun file = run({"--set", "Resonance=0.8", "--set-file", scratch.file("sound.txt"), "--set", "Cutoff=500",
+                            "--save-preset", fromFile, "--quiet"});
+  ASSERT_EQ(file.exitCode, 0) << file.err;
+  EXPECT_EQ(file.err, "");
+  const ToolRun options = run({"--set", "Resonance=0.8", "--set", "Cutoff=1.25 kHz", "--set", "FilterType=BP",
+                               "--set", "Osc2Gain=\u2212\u221e dB", "--set", "Cutoff=500", "--save-preset",
+                               fromOptions, "--quiet"});
+  ASSERT_EQ(options.exitCode, 0) << options.err;
+  EXPECT_EQ(fileContents(fromFile), fileContents(fromOptions));
+}
+
+TEST_F(RenderTool, ASettingsFilesWarningsNameItsLines)
+{
+  std::ofstream(scratch.file("sound.txt")) << "Cutoff = 800\nResonance = 0.5\ncutoff = 90 kHz\n";
+  const ToolRun result = run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("p.vstpreset"),
+                              "--quiet"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string where = scratch.file("sound.txt");
+  EXPECT_EQ(result.err, "zembrel-render: warning: " + where
+                            + ":3: Cutoff=90 kHz is outside the parameter's range; using 20.0 kHz\n"
+                              "zembrel-render: warning: " + where
+                            + ":3: Cutoff is set again (also on line 1); the last value counts\n");
+}
+
 TEST_F(RenderTool, SavingAPresetAloneWritesNoSoundAndSaysWhereThePresetIs)
 {
   const std::string preset = scratch.file("p.vstpreset");
@@ -429,6 +461,12 @@ std::vector<std::string> foreignPreset(const ScratchDirectory& scratch)
   return withOutput(scratch, {"--preset", path});
 }
 
+std::vector<std::string> settingsFileInput(const ScratchDirectory& scratch, const std::string& text)
+{
+  std::ofstream(scratch.file("sound.txt")) << text;
+  return withOutput(scratch, {"--set-file", scratch.file("sound.txt")});
+}
+
 std::vector<BadInput> badInputs()
 {
   const Bytes goodTrack = TrackEvents().noteOn(0, 0, 60, 90).noteOff(480, 0, 60).endOfTrack().bytes();
@@ -491,6 +529,18 @@ std::vector<BadInput> badInputs()
        "is not a VST 3 preset file", 1},
       {"missing preset", [](const ScratchDirectory& s) { return withOutput(s, {"--preset", s.file("none.vstpreset")}); },
        "cannot read preset", 1},
+      {"unknown title in a settings file",
+       [](const ScratchDirectory& s) { return settingsFileInput(s, "# dark\nResonance = 0.5\nCutof = 500\n"); },
+       "sound.txt:3: unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
+      {"unreadable value in a settings file",
+       [](const ScratchDirectory& s) { return settingsFileInput(s, "FilterType = Band\n"); },
+       "sound.txt:1: FilterType: the plug-in cannot read 'Band' as a value", 2},
+      {"line of a settings file that sets nothing",
+       [](const ScratchDirectory& s) { return settingsFileInput(s, "Cutoff: 500\n"); },
+       "sound.txt:1: wants TITLE = VALUE, not 'Cutoff: 500'", 2},
+      {"missing settings file",
+       [](const ScratchDirectory& s) { return withOutput(s, {"--set-file", s.file("none.txt")}); },
+       "cannot read settings file", 1},
       {"output directory missing",
        [](const ScratchDirectory& s) { return std::vector<std::string>{"-o", s.file("none/out.wav")}; },
        "cannot create a file in", 1},

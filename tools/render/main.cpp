@@ -10,9 +10,11 @@
 #include "performance.h"
 #include "plugininstance.h"
 #include "presetio.h"
+#include "presetlookup.h"
 #include "progressbar.h"
 #include "renderer.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "tailgate.h"
 #include "timeline.h"
 #include "wavwriter.h"
@@ -29,6 +31,9 @@
 
 #ifndef ZEMBREL_DEFAULT_BUNDLE
 #define ZEMBREL_DEFAULT_BUNDLE ""
+#endif
+#ifndef ZEMBREL_FACTORY_PRESETS
+#define ZEMBREL_FACTORY_PRESETS ""
 #endif
 #ifndef ZEMBREL_VERSION
 #define ZEMBREL_VERSION "unknown"
@@ -111,6 +116,12 @@ std::string resolveBundle(const RenderOptions& options)
   std::string looked;
   for (const std::string& candidate : candidates) looked += (looked.empty() ? "" : " and ") + candidate;
   throw HostError("no Zembrel.vst3 found (looked for " + looked + "); give --plugin PATH");
+}
+
+std::vector<std::string> presetFoldersHere()
+{
+  const char* home = std::getenv("HOME");
+  return presetFolders(ZEMBREL_FACTORY_PRESETS, home ? home : "");
 }
 
 std::string bundleForHelp()
@@ -207,16 +218,18 @@ void render(const RenderOptions& options, const Score& score, Renderer& renderer
 
 int run(const std::vector<std::string>& arguments)
 {
-  const RenderOptions options = parseCommandLine(arguments);
+  RenderOptions options = parseCommandLine(arguments);
   if (options.help) {
-    std::fputs(usageText(bundleForHelp()).c_str(), stdout);
+    std::fputs(usageText(bundleForHelp(), presetFoldersHere()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::printf("%s %s\n", programName, ZEMBREL_VERSION);
     return 0;
   }
+  if (!options.presetIn.empty()) options.presetIn = findPreset(options.presetIn, presetFoldersHere());
   refuseOverwritingInputs(options);
+  options.settings = expandSettingsFiles(options.settings);
 
   // The cheap checks of the inputs come before the plug-in is loaded.
   std::vector<std::string> midiWarnings;

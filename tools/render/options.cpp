@@ -131,10 +131,16 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
         throw UsageError("--max-tail wants seconds from 0 to 3600, not '" + text + "'");
     } else if (argument == "--set") {
       options.settings.push_back(parseSetByTitle(value()));
+    } else if (argument == "--set-file") {
+      ParameterSetting setting;
+      setting.settingsFile = value();
+      if (setting.settingsFile.empty()) throw UsageError("--set-file needs a file name");
+      options.settings.push_back(setting);
     } else if (argument == "--set-normalized") {
       options.settings.push_back(parseSetNormalized(value()));
     } else if (argument == "--preset") {
       options.presetIn = value();
+      if (options.presetIn.empty()) throw UsageError("--preset needs a preset file or a preset's name");
     } else if (argument == "--save-preset") {
       options.presetOut = value();
     } else if (argument == "--list-params") {
@@ -165,8 +171,11 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
   return options;
 }
 
-std::string usageText(const std::string& defaultPlugin)
+std::string usageText(const std::string& defaultPlugin, const std::vector<std::string>& presetFolders)
 {
+  std::string folders;
+  for (size_t i = 0; i < presetFolders.size(); ++i)
+    folders += "                             " + presetFolders[i] + "\n";
   return "Usage: zembrel-render [options] [MIDIFILE]\n"
          "\n"
          "Plays a Standard MIDI File (format 0 or 1, also inside an RMID file)\n"
@@ -185,7 +194,15 @@ std::string usageText(const std::string& defaultPlugin)
          "  --set TITLE=VALUE        set a parameter by its title, in the units the\n"
          "                           plug-in displays, e.g. --set Cutoff=500\n"
          "  --set-normalized ID=V    set parameter ID to the normalized value V (0 to 1)\n"
-         "  --preset FILE            load a .vstpreset before the settings above\n"
+         "  --set-file FILE          the settings of a text file, one TITLE = VALUE a\n"
+         "                           line; '#' starts a comment\n"
+         "  --preset FILE|NAME       load a .vstpreset before the settings above: a\n"
+         "                           FILE with a '/' in its path or in the current\n"
+         "                           folder, or else a preset's NAME (any letter\n"
+         "                           case, no extension needed), looked for in these\n"
+         "                           folders and their category subfolders, the\n"
+         "                           first that has it:\n"
+         + folders +
          "  --save-preset FILE       save the resulting sound as a .vstpreset\n"
          "                           (- for standard output)\n"
          "  --list-params            print the parameter table and exit\n"

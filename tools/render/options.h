@@ -15,13 +15,20 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// One --set or --set-normalized, kept in command-line order.
+// One --set or --set-normalized, or a line of a --set-file, kept in
+// command-line order.
 struct ParameterSetting {
   bool byTitle = true;
   std::string title; // byTitle: as the user wrote it
   std::string text;  // byTitle: the value in the plug-in's display units
   int id = -1;       // otherwise: the parameter id
   double normalized = 0.0;
+  // A --set-file that is still to be read: its lines take this place.
+  std::string settingsFile;
+  // Where a setting read from a file stands in it; line 0 for the command
+  // line.
+  std::string file;
+  int line = 0;
 };
 
 struct RenderOptions {
@@ -44,8 +51,9 @@ struct RenderOptions {
 // Parses the arguments after the program name. Throws UsageError.
 RenderOptions parseCommandLine(const std::vector<std::string>& arguments);
 
-// The text that --help prints; defaultPlugin is shown as the default bundle.
-std::string usageText(const std::string& defaultPlugin);
+// The text that --help prints; defaultPlugin is shown as the default
+// bundle, presetFolders as where --preset looks for a preset by its name.
+std::string usageText(const std::string& defaultPlugin, const std::vector<std::string>& presetFolders);
 
 const char* formatName(SampleFormat format);
 

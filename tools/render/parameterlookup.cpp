@@ -50,36 +50,44 @@ int findParameter(const std::vector<ParameterName>& parameters, const std::strin
   return found;
 }
 
-std::vector<std::string> closestTitles(const std::vector<ParameterName>& parameters, const std::string& title,
-                                       size_t count)
+std::vector<std::string> closestNames(const std::vector<std::string>& names, const std::string& wanted,
+                                      size_t count)
 {
-  // Titles that start with the query come first, then those that contain
+  // Names that start with the query come first, then those that contain
   // it, then the rest; within each group, fewer edits first.
   struct Candidate {
     int group;
     size_t distance;
     size_t order;
   };
-  const std::string wanted = folded(title);
+  const std::string query = folded(wanted);
   std::vector<Candidate> candidates;
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    const std::string name = folded(parameters[i].title);
-    const size_t found = wanted.empty() ? std::string::npos : name.find(wanted);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string name = folded(names[i]);
+    const size_t found = query.empty() ? std::string::npos : name.find(query);
     const int group = found == 0 ? 0 : found != std::string::npos ? 1 : 2;
-    const size_t distance = editDistance(wanted, name);
+    const size_t distance = editDistance(query, name);
     // More edits than half the longer name means the two have little in
-    // common; suggesting such a title would only confuse.
-    if (group == 2 && distance * 2 > std::max(wanted.size(), name.size())) continue;
+    // common; suggesting such a name would only confuse.
+    if (group == 2 && distance * 2 > std::max(query.size(), name.size())) continue;
     candidates.push_back({group, distance, i});
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.group != b.group) return a.group < b.group;
     return a.distance < b.distance;
   });
+  std::vector<std::string> closest;
+  for (size_t i = 0; i < candidates.size() && closest.size() < count; ++i)
+    closest.push_back(names[candidates[i].order]);
+  return closest;
+}
+
+std::vector<std::string> closestTitles(const std::vector<ParameterName>& parameters, const std::string& title,
+                                       size_t count)
+{
   std::vector<std::string> titles;
-  for (size_t i = 0; i < candidates.size() && titles.size() < count; ++i)
-    titles.push_back(parameters[candidates[i].order].title);
-  return titles;
+  for (const ParameterName& parameter : parameters) titles.push_back(parameter.title);
+  return closestNames(titles, title, count);
 }
 
 } // namespace Render

@@ -19,9 +19,14 @@ struct ParameterName {
 // one parameter matches that way. -1 when there is none.
 int findParameter(const std::vector<ParameterName>& parameters, const std::string& title);
 
-// Up to count titles that look most like the given one, best first: titles
-// that start with it, then those that contain it, then those fewest edits
-// away, leaving out any that share too little with it.
+// Up to count names that look most like the given one, best first, letter
+// case and spaces aside: names that start with it, then those that contain
+// it, then those fewest edits away, leaving out any that share too little
+// with it.
+std::vector<std::string> closestNames(const std::vector<std::string>& names, const std::string& wanted,
+                                      size_t count = 3);
+
+// closestNames over the parameters' titles.
 std::vector<std::string> closestTitles(const std::vector<ParameterName>& parameters, const std::string& title,
                                        size_t count = 3);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace Zembrel {
 namespace Render {
@@ -50,30 +51,37 @@ std::string joined(const std::vector<std::string>& items)
   return result;
 }
 
+// "FILE:LINE: " before the messages about a line of a settings file.
+std::string placeOf(const ParameterSetting& setting)
+{
+  return setting.file.empty() ? std::string() : setting.file + ":" + std::to_string(setting.line) + ": ";
+}
+
 ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSetting& setting,
                                std::vector<std::string>& warnings)
 {
+  const std::string place = placeOf(setting);
   const std::vector<ParameterName> names = instance.parameterNames();
   const int index = findParameter(names, setting.title);
   if (index < 0) {
     const std::vector<std::string> closest = closestTitles(names, setting.title);
     if (closest.empty())
-      throw UsageError("unknown parameter title '" + setting.title + "' (see --list-params for the titles)");
-    throw UsageError("unknown parameter title '" + setting.title + "'; closest: " + joined(closest));
+      throw UsageError(place + "unknown parameter title '" + setting.title + "' (see --list-params for the titles)");
+    throw UsageError(place + "unknown parameter title '" + setting.title + "'; closest: " + joined(closest));
   }
   const ParameterDetails& details = instance.parameters()[size_t(index)];
 
   const std::string problem = numberProblem(setting.text);
-  if (!problem.empty()) throw UsageError(details.title + ": " + problem);
+  if (!problem.empty()) throw UsageError(place + details.title + ": " + problem);
 
   double normalized = 0.0;
   const bool parsed = instance.parseValue(details.id, setting.text, normalized)
                       || matchDisplayedStep(instance, details, setting.text, normalized);
   if (!parsed || !std::isfinite(normalized))
-    throw UsageError(details.title + ": the plug-in cannot read '" + setting.text + "' as a value (it shows values like '"
+    throw UsageError(place + details.title + ": the plug-in cannot read '" + setting.text + "' as a value (it shows values like '"
                      + instance.valueText(details.id, details.defaultNormalized) + "')");
   if (normalized < 0.0 || normalized > 1.0)
-    throw UsageError(details.title + ": '" + setting.text + "' is outside the range from '"
+    throw UsageError(place + details.title + ": '" + setting.text + "' is outside the range from '"
                      + instance.valueText(details.id, 0.0) + "' to '" + instance.valueText(details.id, 1.0) + "'");
 
   // A value the plug-in limited to its range comes back as an end of the
@@ -84,7 +92,7 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
   const std::string end = instance.valueText(details.id, normalized);
   if ((normalized == 0.0 || normalized == 1.0) && magnitudeOf(setting.text, asked) && magnitudeOf(end, shown)
       && std::fabs(shown - asked) > 5e-3 * std::max(std::fabs(shown), std::fabs(asked)) + 1e-12)
-    warnings.push_back(details.title + "=" + setting.text + " is outside the parameter's range; using " + end);
+    warnings.push_back(place + details.title + "=" + setting.text + " is outside the parameter's range; using " + end);
   return {details.id, normalized};
 }
 
@@ -105,9 +113,19 @@ std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
                                              std::vector<std::string>& warnings)
 {
   std::vector<ResolvedSetting> resolved;
+  // Where each parameter was last set in a settings file: a second line for
+  // it in the same file is most likely a slip.
+  std::map<Steinberg::Vst::ParamID, const ParameterSetting*> setInFile;
   for (const ParameterSetting& setting : settings) {
     if (setting.byTitle) {
       resolved.push_back(resolveByTitle(instance, setting, warnings));
+      if (setting.file.empty()) continue;
+      const ParameterSetting*& earlier = setInFile[resolved.back().id];
+      if (earlier && earlier->file == setting.file)
+        warnings.push_back(placeOf(setting) + instance.parameterById(resolved.back().id)->title
+                           + " is set again (also on line " + std::to_string(earlier->line)
+                           + "); the last value counts");
+      earlier = &setting;
       continue;
     }
     if (setting.id < 0 || !instance.parameterById(Steinberg::Vst::ParamID(setting.id)))

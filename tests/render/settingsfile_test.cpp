@@ -1,0 +1,118 @@
+#include "settingsfile.h"
+
+#include "scratchdirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace Zembrel {
+namespace Render {
+namespace {
+
+using Testing::ScratchDirectory;
+
+TEST(SettingsFile, ReadsOneTitleAndValueALineAroundCommentsAndSpaces)
+{
+  const std::string text = "# A warm pad\n"
+                           "\n"
+                           "Cutoff          = 1.25 kHz\n"
+                           "   FM Osc1 to Sync1=0.05   # a touch of growl\n"
+                           "Osc2Gain = \u2212\u221e dB\r\n"
+                           "\t# the end\n"
+                           "FilterType = BP";
+  const std::vector<ParameterSetting> settings = parseSettingsText(text, "pad.txt");
+  struct Expected {
+    const char* title;
+    const char* value;
+    int line;
+  };
+  const Expected expected[] = {
+      {"Cutoff", "1.25 kHz", 3}, {"FM Osc1 to Sync1", "0.05", 4}, {"Osc2Gain", "\u2212\u221e dB", 5}, {"FilterType", "BP", 7}};
+  ASSERT_EQ(settings.size(), std::size(expected));
+  for (size_t i = 0; i < settings.size(); ++i) {
+    SCOPED_TRACE(expected[i].title);
+    EXPECT_TRUE(settings[i].byTitle);
+    EXPECT_EQ(settings[i].title, expected[i].title);
+    EXPECT_EQ(settings[i].text, expected[i].value);
+    EXPECT_EQ(settings[i].file, "pad.txt");
+    EXPECT_EQ(settings[i].line, expected[i].line);
+  }
+}
+
+TEST(SettingsFile, AValueKeepsAnEqualsSignAfterTheFirst)
+{
+  const std::vector<ParameterSetting> settings = parseSettingsText("Name = a=b\n", "f.txt");
+  ASSERT_EQ(settings.size(), 1u);
+  EXPECT_EQ(settings[0].title, "Name");
+  EXPECT_EQ(settings[0].text, "a=b");
+}
+
+TEST(SettingsFile, ALineThatIsNoSettingIsRefusedWithItsFileAndLine)
+{
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"# pad\nCutoff 800 Hz\n", "pad.txt:2: wants TITLE = VALUE, not 'Cutoff 800 Hz'"},
+      {"Cutoff = 800\n = 0.5\n", "pad.txt:2: the parameter title is missing before '='"},
+      {"\n\nResonance =   # later\n", "pad.txt:3: Resonance has no value after '='"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parseSettingsText(c.text, "pad.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(SettingsFile, AFileOfCommentsAloneSetsNothing)
+{
+  EXPECT_TRUE(parseSettingsText("# only a description\n\n", "f.txt").empty());
+  EXPECT_TRUE(parseSettingsText("", "f.txt").empty());
+}
+
+TEST(SettingsFile, FilesAreReadInPlaceOfTheirOption)
+{
+  ScratchDirectory scratch;
+  std::ofstream(scratch.file("a.txt")) << "# a\nCutoff = 500\nResonance = 0.8\n";
+  ParameterSetting before;
+  before.title = "Gain";
+  before.text = "-6 dB";
+  ParameterSetting file;
+  file.settingsFile = scratch.file("a.txt");
+  ParameterSetting after;
+  after.byTitle = false;
+  after.id = 32;
+  after.normalized = 0.25;
+
+  const std::vector<ParameterSetting> expanded = expandSettingsFiles({before, file, after});
+  ASSERT_EQ(expanded.size(), 4u);
+  EXPECT_EQ(expanded[0].title, "Gain");
+  EXPECT_EQ(expanded[1].title, "Cutoff");
+  EXPECT_EQ(expanded[1].file, scratch.file("a.txt"));
+  EXPECT_EQ(expanded[1].line, 2);
+  EXPECT_EQ(expanded[2].title, "Resonance");
+  EXPECT_EQ(expanded[3].id, 32);
+}
+
+TEST(SettingsFile, AFileThatCannotBeReadIsNamed)
+{
+  ScratchDirectory scratch;
+  try {
+    readSettingsFile(scratch.file("none.txt"));
+    ADD_FAILURE() << "read a missing file";
+  } catch (const SettingsFileError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot read settings file " + scratch.file("none.txt")
+                                             + ": No such file or directory");
+  }
+  EXPECT_THROW(readSettingsFile(scratch.path()), SettingsFileError);
+}
+
+} // namespace
+} // namespace Render
+} // namespace Zembrel
