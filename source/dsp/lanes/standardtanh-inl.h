@@ -8,6 +8,17 @@
 // differ anywhere.
 //
 // Included by voicebankprocess.cpp once per SIMD target.
+//
+// The algorithm and its constants are those of the library's tanhf and
+// expm1f, which carry this notice:
+// ====================================================
+// Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//
+// Developed at SunPro, a Sun Microsystems, Inc. business.
+// Permission to use, copy, modify, and distribute this
+// software is freely granted, provided that this notice
+// is preserved.
+// ====================================================
 
 #if defined(ZEMBREL_STANDARD_TANH_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef ZEMBREL_STANDARD_TANH_INL_H_
