@@ -260,7 +260,9 @@ void LaneVoices::playTransition(TransitionBuffer& ring, size_t samples, float* s
     for (size_t k = 0; k < running; ++k) {
       const size_t t = order[k];
       const size_t limit = std::min(length, n - tails[t].rendered);
-      size_t q = 0;
+      // A lane that ends stays free: busy after the last sample, busy after
+      // every one.
+      size_t q = limit > 0 && batchStillBusy(t, limit - 1) ? limit : 0;
       while (q < limit && batchStillBusy(t, q)) ++q;
       finished[t] = q < limit;
       given[t] = finished[t] ? q + 1 : limit;
