@@ -366,6 +366,9 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
     {"short envelopes, feedback, silent", [](ParameterBlock& p) {
        p.gainAttack = 0.0; p.gainDecay = 0.05; p.gainSustain = 0.0; p.gainRelease = 0.0;
        p.feedback = 0.5; p.filterShaper = 2; p.osc1Gain = 0.0; p.osc2Gain = 0.0; }, true},
+    // Silent oscillators without feedback: the signs of zeros through the filter.
+    {"silent, band-pass, Tanh", [](ParameterBlock& p) {
+       p.osc1Gain = 0.0; p.osc2Gain = 0.0; p.filterType = 2; p.filterShaper = 1; p.dirtyBuffer = true; }, false},
   };
   constexpr size_t banks = 3;
   constexpr float rate = 48000.0f;

@@ -1131,21 +1131,32 @@ struct FilterMemory {
 // The filter of one chunk of lanes at one sample: input minus fed-back
 // output, shaper, four sections. Returns the filtered sample.
 template <bool AllFiltered>
-HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, VI shaper, bool allClip,
-  MF filtered, VF mix, VF fb, float saturation, bool vectorAllowed, bool tanhInLanes)
+HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, VI& fedBackSign, const VF* coefficients, VI shaper,
+  bool allClip, MF filtered, VF mix, VF fb, float saturation, bool vectorAllowed, bool tanhInLanes)
 {
   const VF zero = hn::Zero(d);
   const MF exactLanes = hn::And(filtered, hn::Ne(fb, zero));
   // With no feedback in any lane the fed-back term is +-0 (the last output is
   // always finite), and mix - (+-0) is mix unless mix is -0: then the input
-  // does not wait for the last output.
+  // does not wait for the last output. Where mix is -0 (silent oscillators)
+  // only the fed-back zero's sign counts: it is taken as the one seen last
+  // (fedBackSign) and checked by a branch, so the input waits only when the
+  // sign changes.
   VF x;
   const DI di;
-  const VI mixBits = hn::BitCast(di, mix);
-  if (hn::AllTrue(d, hn::Eq(fb, zero)) && hn::AllFalse(di, hn::Eq(mixBits, hn::Set(di, static_cast<int32_t>(0x80000000u)))))
-    x = hn::Mul(mix, hn::Set(d, saturation));
-  else
+  const VI signBit = hn::Set(di, static_cast<int32_t>(0x80000000u));
+  if (hn::AllTrue(d, hn::Eq(fb, zero))) {
+    const VI mixBits = hn::BitCast(di, mix);
+    if (hn::AllFalse(di, hn::Eq(mixBits, signBit))) {
+      x = hn::Mul(mix, hn::Set(d, saturation));
+    } else {
+      const VI sign = hn::And(hn::Xor(hn::BitCast(di, lastOutput), hn::BitCast(di, fb)), signBit);
+      if (!hn::AllTrue(di, hn::Eq(sign, fedBackSign))) fedBackSign = sign;
+      x = hn::Mul(hn::Sub(mix, hn::BitCast(d, fedBackSign)), hn::Set(d, saturation));
+    }
+  } else {
     x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
+  }
   VF v = allClip ? clampUnitV(d, x) : shapeV(d, shaper, x, filtered, exactLanes, vectorAllowed, tanhInLanes);
   const VF b0 = coefficients[0];
   const VF b1 = coefficients[1];
@@ -1230,6 +1241,7 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
   bool allClip[K];
   FilterMemory m[K];
   VF lastOutput[K];
+  VI fedBackSign[K];
   VF coef[K][5];
   bool anyFiltered[K];
   for (size_t r = 0; r < K; ++r) {
@@ -1249,6 +1261,7 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
       m[r].y2[sec] = hn::Load(d, s.y2[sec] + i);
     }
     lastOutput[r] = hn::Load(d, s.lastOutput + i);
+    fedBackSign[r] = hn::Zero(di);
     for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, runs[r].scratch->startCoefficients[k] + i);
     anyFiltered[r] = false;
   }
@@ -1278,11 +1291,11 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
         VF fb = hn::Add(hn::Mul(keyFeedback, note01[r]), feedback);
         fb = hn::IfThenElse(hn::Ge(fb, zero), hn::IfThenElse(hn::Lt(fb, one), fb, one), zero);
         if (bits == full && hn::AllFalse(d, bypass[r])) {
-          const VF v = filterSample<true>(d, m[r], lastOutput[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
+          const VF v = filterSample<true>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
             in.saturation, vectorAllowed, tanhInLanes);
           result = hn::Mul(v, gain);
         } else {
-          const VF v = filterSample<false>(d, m[r], lastOutput[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
+          const VF v = filterSample<false>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r], filtered, mix, fb,
             in.saturation, vectorAllowed, tanhInLanes);
           result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
         }
@@ -1465,13 +1478,12 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
           runs[runCount++] = {states[b], i, &scratch[b], out + (b * samples + j0) * laneCount};
       const VoiceInputs* chunkInputs = inputs + j0 * inputStride;
       // Each sample's input waits for the last output where a lane feeds
-      // back (or the mix is -0, as with both oscillators silent): then four
-      // chunks' chains side by side hide the wait; otherwise one chunk at a
-      // time keeps its memory in registers.
+      // back: then four chunks' chains side by side hide the wait; otherwise
+      // one chunk at a time keeps its memory in registers.
       bool waits = false;
       for (size_t j = 0; j < length && !waits; ++j) {
         const VoiceInputs& in = chunkInputs[j * inputStride];
-        waits = in.feedback != 0.0f || in.keyToFeedback != 0.0f || (in.osc1Gain == 0.0f && in.osc2Gain == 0.0f);
+        waits = in.feedback != 0.0f || in.keyToFeedback != 0.0f;
       }
       size_t r = 0;
       if (waits)
