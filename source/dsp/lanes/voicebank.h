@@ -109,6 +109,27 @@ struct alignas(64) VoiceLaneState {
   alignas(64) double time[lanes];
 };
 
+// A bank's working memory for one span of its kernel: the values its passes
+// hand each other, chunk by chunk. It lives with the bank, not on the audio
+// thread's stack (about 11 KB a bank).
+struct VoiceBankScratch {
+  static constexpr size_t lanes = VoiceLaneState::lanes;
+  static constexpr size_t chunkSamples = 32;
+  alignas(32) float g[chunkSamples][lanes];    // gain envelope samples
+  alignas(32) float e[chunkSamples][lanes];    // modulation envelope values
+  alignas(32) float o1[chunkSamples][lanes];   // oscillator outputs
+  alignas(32) float o2[chunkSamples][lanes];
+  alignas(32) float gain[chunkSamples][lanes]; // curved, times velocity
+  alignas(32) float mix[chunkSamples][lanes];  // the oscillators mixed
+  // The filter coefficients [b0, b1, b2, a1, a2] before the chunk, and at
+  // each sample where they changed in a group of lanes (bit g of changedAt
+  // for the group starting at lane g * group size).
+  alignas(32) float startCoefficients[5][lanes];
+  alignas(32) float coefficients[chunkSamples][5][lanes];
+  uint8_t changedAt[chunkSamples];
+  uint32_t active[chunkSamples]; // the lanes processed at each sample
+};
+
 // Eight voices in SIMD lanes: lane i of a bank does, sample by sample, exactly
 // what a scalar Voice does (the same operations in the same order). Four
 // banks make the engine's 32 voices; slot = bank * 8 + lane.
@@ -254,6 +275,7 @@ private:
   void setGainEnvelope(size_t lane, const NoteSettings& settings, float rampLength);
 
   VoiceLaneState s;
+  VoiceBankScratch scratch;
   Constants constants;
   float sampleRate;
   LaneMath mathMode = LaneMath::exact;

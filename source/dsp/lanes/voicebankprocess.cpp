@@ -915,24 +915,10 @@ HWY_INLINE VF shapeV(D d, VI shaper, VF x, MF active, MF exactLanes, bool vector
 // changes which lanes' independent work sits next to each other, so that the
 // banks' long chains overlap. The passes walk the banks side by side.
 
-constexpr size_t chunkSamples = 32;
+constexpr size_t chunkSamples = VoiceBankScratch::chunkSamples;
 constexpr size_t maxBanks = VoiceBank::maxBanksPerCall;
-
-struct ChunkScratch {
-  alignas(32) float g[chunkSamples][laneCount];  // gain envelope samples
-  alignas(32) float e[chunkSamples][laneCount];  // modulation envelope values
-  alignas(32) float o1[chunkSamples][laneCount]; // oscillator outputs
-  alignas(32) float o2[chunkSamples][laneCount];
-  alignas(32) float gain[chunkSamples][laneCount]; // curved, times velocity
-  alignas(32) float mix[chunkSamples][laneCount];  // the oscillators mixed
-  // The filter coefficients [b0, b1, b2, a1, a2] before the chunk, and at
-  // each sample where they changed in a group of lanes (bit g of changedAt
-  // for the group starting at lane g * group size).
-  alignas(32) float startCoefficients[5][laneCount];
-  alignas(32) float coefficients[chunkSamples][5][laneCount];
-  uint8_t changedAt[chunkSamples];
-  uint32_t active[chunkSamples]; // the lanes processed at each sample
-};
+using ChunkScratch = VoiceBankScratch;
+static_assert(VoiceBankScratch::lanes == laneCount, "the scratch holds a bank's lanes");
 
 // The gain envelopes of one chunk of lanes over the samples of a span
 // chunk: g[j] gets each sample, activeBits[j] the lanes busy before it (bits
@@ -1362,7 +1348,8 @@ HWY_INLINE bool modEnvelopeAdvanceOnly(VoiceLaneState& s, const uint32_t* active
 // states: bankCount banks (at most maxBanks) of one sample rate; inputs[j *
 // inputStride] is sample j's; out[(b * samples + j) * 8 + lane]; busyAfter,
 // if not null, gets the busy lanes of bank b after sample j at [b * samples + j].
-void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBank::Constants& c,
+void ProcessBanks(VoiceLaneState* const* states, VoiceBankScratch* const* scratches, size_t bankCount,
+  const VoiceBank::Constants& c,
   const VoiceInputs* inputs, size_t inputStride, size_t samples, const uint32_t* laneMasks, int32_t math,
   float* out, uint8_t* busyAfter)
 {
@@ -1371,7 +1358,6 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
   const uint32_t full = (1u << n) - 1;
   const bool vectorAllowed = math == static_cast<int32_t>(LaneMath::vectorMath);
 
-  ChunkScratch scratch[maxBanks];
   CoefficientMemo memo;
   uint32_t busy[maxBanks];
   for (size_t b = 0; b < bankCount; ++b) {
@@ -1386,7 +1372,7 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
 
     // Gain envelopes: which lanes each sample processes.
     for (size_t b = 0; b < bankCount; ++b) {
-      ChunkScratch& sc = scratch[b];
+      ChunkScratch& sc = (*scratches[b]);
       for (size_t j = 0; j < length; ++j) sc.active[j] = 0;
       for (size_t i = 0; i < laneCount; i += n) gainRun(*states[b], c, i, length, busy[b], sc.g, sc.active);
       if (busyAfter)
@@ -1405,9 +1391,9 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       anyValueUsed = anyValueUsed || valueUsed[j];
     }
     for (size_t b = 0; b < bankCount; ++b) {
-      if (!anyValueUsed && modEnvelopeAdvanceOnly(*states[b], scratch[b].active, length)) continue;
+      if (!anyValueUsed && modEnvelopeAdvanceOnly(*states[b], (*scratches[b]).active, length)) continue;
       for (size_t j = 0; j < length; ++j)
-        if (scratch[b].active[j] != 0) modEnvelopeStep(*states[b], scratch[b].active[j], valueUsed[j], scratch[b].e[j]);
+        if ((*scratches[b]).active[j] != 0) modEnvelopeStep(*states[b], (*scratches[b]).active[j], valueUsed[j], (*scratches[b]).e[j]);
     }
 
     // Oscillators.
@@ -1416,17 +1402,17 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       const OscillatorInputs osc1 = oscillatorInputs(in, 0, c.sampleRate);
       const OscillatorInputs osc2 = oscillatorInputs(in, 1, c.sampleRate);
       for (size_t b = 0; b < bankCount; ++b) {
-        const uint32_t active = scratch[b].active[j];
+        const uint32_t active = (*scratches[b]).active[j];
         for (size_t i = 0; i < laneCount && active != 0; i += n) {
           const uint32_t bits = (active >> i) & full;
           if (bits == 0) continue;
-          const VF e = valueUsed[j] ? hn::Load(d, scratch[b].e[j] + i) : hn::Zero(d);
+          const VF e = valueUsed[j] ? hn::Load(d, (*scratches[b]).e[j] + i) : hn::Zero(d);
           if (bits == full)
             oscillatorChunk<true>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
-              scratch[b].o1[j], scratch[b].o2[j]);
+              (*scratches[b]).o1[j], (*scratches[b]).o2[j]);
           else
             oscillatorChunk<false>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
-              scratch[b].o1[j], scratch[b].o2[j]);
+              (*scratches[b]).o1[j], (*scratches[b]).o2[j]);
         }
       }
     }
@@ -1434,13 +1420,13 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
     // The gain curves, the filter envelopes and coefficients.
     for (size_t b = 0; b < bankCount; ++b) {
       for (size_t i = 0; i < laneCount; i += n) {
-        hn::Store(hn::Load(d, states[b]->b0 + i), d, scratch[b].startCoefficients[0] + i);
-        hn::Store(hn::Load(d, states[b]->b1 + i), d, scratch[b].startCoefficients[1] + i);
-        hn::Store(hn::Load(d, states[b]->b2 + i), d, scratch[b].startCoefficients[2] + i);
-        hn::Store(hn::Load(d, states[b]->a1 + i), d, scratch[b].startCoefficients[3] + i);
-        hn::Store(hn::Load(d, states[b]->a2 + i), d, scratch[b].startCoefficients[4] + i);
+        hn::Store(hn::Load(d, states[b]->b0 + i), d, (*scratches[b]).startCoefficients[0] + i);
+        hn::Store(hn::Load(d, states[b]->b1 + i), d, (*scratches[b]).startCoefficients[1] + i);
+        hn::Store(hn::Load(d, states[b]->b2 + i), d, (*scratches[b]).startCoefficients[2] + i);
+        hn::Store(hn::Load(d, states[b]->a1 + i), d, (*scratches[b]).startCoefficients[3] + i);
+        hn::Store(hn::Load(d, states[b]->a2 + i), d, (*scratches[b]).startCoefficients[4] + i);
       }
-      for (size_t j = 0; j < length; ++j) scratch[b].changedAt[j] = 0;
+      for (size_t j = 0; j < length; ++j) (*scratches[b]).changedAt[j] = 0;
     }
     for (size_t j = 0; j < length; ++j) {
       const VoiceInputs& in = inputs[(j0 + j) * inputStride];
@@ -1449,7 +1435,7 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       k.curve3 = 3.0f * k.curve;
       k.keyFeedback = in.keyToFeedback * 2.0f;
       for (size_t b = 0; b < bankCount; ++b) {
-        ChunkScratch& sc = scratch[b];
+        ChunkScratch& sc = (*scratches[b]);
         const uint32_t active = sc.active[j];
         for (size_t i = 0; i < laneCount && active != 0; i += n) {
           const uint32_t bits = (active >> i) & full;
@@ -1475,7 +1461,7 @@ void ProcessBanks(VoiceLaneState* const* states, size_t bankCount, const VoiceBa
       size_t runCount = 0;
       for (size_t b = 0; b < bankCount; ++b)
         for (size_t i = 0; i < laneCount; i += n)
-          runs[runCount++] = {states[b], i, &scratch[b], out + (b * samples + j0) * laneCount};
+          runs[runCount++] = {states[b], i, &(*scratches[b]), out + (b * samples + j0) * laneCount};
       const VoiceInputs* chunkInputs = inputs + j0 * inputStride;
       // Each sample's input waits for the last output where a lane feeds
       // back: then four chunks' chains side by side hide the wait; otherwise
@@ -1565,15 +1551,20 @@ void VoiceBank::processBanks(VoiceBank* const* banks, size_t bankCount, const Vo
   size_t inputStride, size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter)
 {
   VoiceLaneState* states[maxBanksPerCall];
-  for (size_t b = 0; b < bankCount; ++b) states[b] = &banks[b]->s;
-  HWY_DYNAMIC_DISPATCH(ProcessBanks)(states, bankCount, banks[0]->constants, inputs, inputStride, samples,
+  VoiceBankScratch* scratches[maxBanksPerCall];
+  for (size_t b = 0; b < bankCount; ++b) {
+    states[b] = &banks[b]->s;
+    scratches[b] = &banks[b]->scratch;
+  }
+  HWY_DYNAMIC_DISPATCH(ProcessBanks)(states, scratches, bankCount, banks[0]->constants, inputs, inputStride, samples,
     laneMasks, static_cast<int32_t>(banks[0]->mathMode), out, busyAfter);
 }
 
 void VoiceBank::processLanes(const VoiceInputs& inputs, uint32_t laneMask, float* out)
 {
   VoiceLaneState* states[1] = {&s};
-  HWY_DYNAMIC_DISPATCH(ProcessBanks)(states, 1, constants, &inputs, 0, 1, &laneMask,
+  VoiceBankScratch* scratches[1] = {&scratch};
+  HWY_DYNAMIC_DISPATCH(ProcessBanks)(states, scratches, 1, constants, &inputs, 0, 1, &laneMask,
     static_cast<int32_t>(mathMode), out, nullptr);
 }
 
