@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
-#include <variant>
 
 namespace Steinberg {
 namespace Synth {
@@ -23,14 +21,7 @@ constexpr float maxNoteFrequency = 1.0e6f;
 
 float mapped(const ParameterScale& scale, double normalized)
 {
-  return std::visit(
-    [&](const auto& s) -> float {
-      if constexpr (std::is_pointer_v<std::decay_t<decltype(s)>>)
-        return static_cast<float>(s->map(normalized));
-      else
-        return 0.0f;
-    },
-    scale);
+  return throughScale(scale, [&](const auto& s) { return static_cast<float>(s.map(normalized)); }, [] { return 0.0f; });
 }
 
 float targetOf(const SmoothedValue& value, const ParameterBlock& p)

@@ -7,18 +7,7 @@
 namespace Steinberg {
 namespace Synth {
 
-namespace {
-constexpr float fadeTime = 0.001f;  // seconds, start and end fades
-constexpr float silence = 1e-5f;    // -100 dB
-} // namespace
-
-Voice::Voice(float sampleRate, float rampLength)
-  : osc1(sampleRate)
-  , osc2(sampleRate)
-  , filter(sampleRate)
-  , gainEnvelope(sampleRate)
-  , filterEnvelope(sampleRate)
-  , modEnvelope(sampleRate)
+GainEnvelopeSettings Voice::initialGainEnvelopeSettings(float rampLength)
 {
   GainEnvelopeSettings settings;
   settings.attack = 0.2f;
@@ -28,11 +17,10 @@ Voice::Voice(float sampleRate, float rampLength)
   settings.fadeTime = fadeTime;
   settings.threshold = silence;
   settings.rampLength = rampLength;
-  gainEnvelope.set(settings);
-  modEnvelope.reset(0.0, 1.0);
+  return settings;
 }
 
-void Voice::refreshGainEnvelope(const ParameterBlock& p, float rampLength)
+GainEnvelopeSettings Voice::gainEnvelopeSettings(const ParameterBlock& p, float rampLength)
 {
   using Ondrel::Scales;
   GainEnvelopeSettings settings;
@@ -43,7 +31,24 @@ void Voice::refreshGainEnvelope(const ParameterBlock& p, float rampLength)
   settings.fadeTime = fadeTime;
   settings.threshold = silence;
   settings.rampLength = rampLength;
-  gainEnvelope.set(settings);
+  return settings;
+}
+
+Voice::Voice(float sampleRate, float rampLength)
+  : osc1(sampleRate)
+  , osc2(sampleRate)
+  , filter(sampleRate)
+  , gainEnvelope(sampleRate)
+  , filterEnvelope(sampleRate)
+  , modEnvelope(sampleRate)
+{
+  gainEnvelope.set(initialGainEnvelopeSettings(rampLength));
+  modEnvelope.reset(0.0, 1.0);
+}
+
+void Voice::refreshGainEnvelope(const ParameterBlock& p, float rampLength)
+{
+  gainEnvelope.set(gainEnvelopeSettings(p, rampLength));
 }
 
 void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVelocity,

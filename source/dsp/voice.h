@@ -35,6 +35,14 @@ public:
   // Applies the gain envelope parameters of the block (once per block).
   void refreshGainEnvelope(const ParameterBlock& parameters, float rampLength);
 
+  // The gain envelope's settings from the block; rampLength in samples.
+  static GainEnvelopeSettings gainEnvelopeSettings(const ParameterBlock& parameters, float rampLength);
+  // The settings a new voice starts with.
+  static GainEnvelopeSettings initialGainEnvelopeSettings(float rampLength);
+
+  static constexpr float fadeTime = 0.001f; // seconds, start and end fades
+  static constexpr float silence = 1e-5f;   // -100 dB
+
   State state = State::free;
   int32_t noteId = -1;
   float note01 = 0.0f;

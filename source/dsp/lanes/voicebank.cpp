@@ -17,18 +17,13 @@
 namespace Steinberg {
 namespace Synth {
 
-namespace {
-constexpr float fadeTime = 0.001f; // seconds, start and end fades
-constexpr float silence = 1e-5f;   // -100 dB
-} // namespace
-
 VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
 {
   std::memset(&s, 0, sizeof s);
   constants.sampleRate = rate;
   constants.maxCutoff = VoiceFilter::highestCutoff(rate);
   constants.tanhInLanes = tanhInLanesMatchesLibrary();
-  constants.fadeLength = static_cast<int32_t>(rate * fadeTime);
+  constants.fadeLength = static_cast<int32_t>(rate * Voice::fadeTime);
   for (int32_t k = 0; k < Constants::fadeTableSize + 8; ++k) {
     const int32_t counter = std::min(k, std::max(constants.fadeLength, 0));
     // The same expression as the gain envelope's fade, without the level.
@@ -39,7 +34,7 @@ VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
 
   const Biquad defaultStage(rate);
   NoteSettings defaults;
-  gainSettings(defaults, rate, 0.2f, 0.5f, 0.2f, 1.0f, fadeTime, silence);
+  gainSettings(defaults, rate, Voice::initialGainEnvelopeSettings(rampLength));
   const double modRate = rate;
   for (size_t i = 0; i < lanes; ++i) {
     s.state[i] = code(Voice::State::free);
@@ -79,16 +74,17 @@ VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
   }
 }
 
-void VoiceBank::gainSettings(NoteSettings& g, float rate, float attackTime, float decay, float sustainLevel,
-  float releaseTime, float fadeTimeSeconds, float thresholdLevel)
+void VoiceBank::gainSettings(NoteSettings& g, float rate, const GainEnvelopeSettings& gain)
 {
   // GainEnvelope::set, the parts that do not depend on the lane.
-  g.threshold = thresholdLevel;
+  const float attackTime = gain.attack;
+  const float decay = gain.decay;
+  g.threshold = gain.threshold;
   g.decayTime = std::max(4.0f / rate, decay);
-  g.sustainLevel = clampLevel(sustainLevel);
+  g.sustainLevel = clampLevel(gain.sustain);
 
-  const int32_t fadeLength = static_cast<int32_t>(rate * fadeTimeSeconds);
-  const float releaseSamples = rate * releaseTime;
+  const int32_t fadeLength = static_cast<int32_t>(rate * gain.fadeTime);
+  const float releaseSamples = rate * gain.release;
   if (releaseSamples > fadeLength)
     g.releaseMultiplier = std::pow(g.threshold, 1.0f / (releaseSamples - fadeLength));
   else
@@ -128,9 +124,7 @@ VoiceBank::NoteSettings VoiceBank::noteSettings(const ParameterBlock& p, float r
 {
   using Ondrel::Scales;
   NoteSettings settings;
-  gainSettings(settings, rate, static_cast<float>(Scales::envelopeA.map(p.gainAttack)),
-    static_cast<float>(Scales::envelopeD.map(p.gainDecay)), static_cast<float>(Scales::envelopeS.map(p.gainSustain)),
-    static_cast<float>(Scales::envelopeR.map(p.gainRelease)), fadeTime, silence);
+  gainSettings(settings, rate, Voice::gainEnvelopeSettings(p, 0.0f));
 
   // FilterEnvelope::noteOn.
   const float attackTime = static_cast<float>(Scales::envelopeA.map(p.filterEnvAttack));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../../parameter/parameterblock.h"
+#include "../gainenvelope.h"
 #include "../voiceinputs.h"
 
 #include <cstddef>
@@ -269,9 +270,9 @@ public:
 private:
   static constexpr int32_t freeState = 2; // code(Voice::State::free)
 
-  // GainEnvelope::set's values of these times, as NoteSettings holds them.
-  static void gainSettings(NoteSettings& settings, float sampleRate, float attackTime, float decay,
-    float sustainLevel, float releaseTime, float fadeTime, float thresholdLevel);
+  // GainEnvelope::set's values of these settings, as NoteSettings holds them
+  // (their ramp length is the caller's).
+  static void gainSettings(NoteSettings& settings, float sampleRate, const GainEnvelopeSettings& gain);
   void setGainEnvelope(size_t lane, const NoteSettings& settings, float rampLength);
 
   VoiceLaneState s;
