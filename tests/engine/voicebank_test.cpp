@@ -2,6 +2,7 @@
 // event scripts, in both math modes, on the CPU's best SIMD target and on the
 // portable baseline.
 
+#include "benchmarkpatches.h"
 #include "lanetesting.h"
 
 #include "dsp/lanes/lanetargets.h"
@@ -19,28 +20,8 @@ struct Patch {
   std::function<void(ParameterBlock&)> apply;
 };
 
-void heavy(ParameterBlock& p)
-{
-  p.osc1PTROrder = 10;
-  p.osc2PTROrder = 10;
-  p.osc1SyncType = 1;
-  p.osc2SyncType = 1;
-  p.osc1Sync = 0.2;
-  p.osc2Sync = 0.15;
-  p.filterType = 2;
-  p.filterShaper = 1;
-  p.fmOsc1ToSync1 = 0.4;
-  p.fmOsc1ToFreq2 = 0.3;
-  p.fmOsc2ToSync1 = 0.2;
-  p.modEnvAttack = 0.3;
-  p.modEnvToFreq1 = 0.3;
-  p.modEnvToSync2 = 0.4;
-  p.lfoToFreq2 = 0.2;
-  p.lfoToSync1 = 0.3;
-  p.modNoise = 0.3;
-  p.cutoffAmount = 0.8;
-  p.resonanceAmount = 0.5;
-}
+// The benchmarks' heavy patch: everything that costs at once.
+void heavy(ParameterBlock& p) { benchmarkpatches::heavyPatch(p); }
 
 std::vector<Patch> patchTable()
 {
