@@ -3,6 +3,7 @@
 // is saved by the same code to the same bytes, and holds the default sound
 // except for the parameters that its text file sets.
 
+#include "factorypresetsources.h"
 #include "statelayout.h"
 #include "testhost.h"
 
@@ -55,18 +56,7 @@ std::vector<std::string> titlesSetIn(const fs::path& text)
 }
 
 // Category/Name of every preset text, sorted.
-std::vector<std::string> presetNames()
-{
-  std::vector<std::string> names;
-  for (const auto& category : fs::directory_iterator(presetSources)) {
-    if (!category.is_directory()) continue;
-    for (const auto& text : fs::directory_iterator(category.path()))
-      if (text.path().extension() == ".txt")
-        names.push_back(category.path().filename().string() + "/" + text.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> presetNames() { return ZembrelFactoryPresets::presetNames(presetSources); }
 
 std::map<std::string, ParamID> idsByTitle()
 {

@@ -3,6 +3,7 @@
 // sample a number, audible, and below full scale at the default Gain; each
 // is found by its name in any letter case and saves back to the same bytes.
 
+#include "factorypresetsources.h"
 #include "midibuilder.h"
 #include "scratchdirectory.h"
 #include "tooltesting.h"
@@ -27,18 +28,7 @@ const fs::path presetSources = ZEMBREL_PRESET_SOURCES;
 const fs::path builtPresets = ZEMBREL_FACTORY_PRESETS;
 
 // Category/Name of every preset text, sorted.
-std::vector<std::string> presetNames()
-{
-  std::vector<std::string> names;
-  for (const auto& category : fs::directory_iterator(presetSources)) {
-    if (!category.is_directory()) continue;
-    for (const auto& text : fs::directory_iterator(category.path()))
-      if (text.path().extension() == ".txt")
-        names.push_back(category.path().filename().string() + "/" + text.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> presetNames() { return ZembrelFactoryPresets::presetNames(presetSources); }
 
 struct Note {
   uint32_t startTick; // 480 a beat, 120 beats a minute
