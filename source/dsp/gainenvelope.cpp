@@ -65,8 +65,12 @@ float GainEnvelope::process()
     case Stage::attack:
       value = multiplier * value;
       if (value >= 1.0f) {
+        // The attack ends at full level, however far its last step went:
+        // with attacks of a few samples that step overshoots by several
+        // times, and the decay would start from there.
         state = Stage::decay;
         multiplier = std::pow(threshold, 1.0f / (decayTime * sampleRate));
+        value = 1.0f;
       }
       out = value;
       break;

@@ -37,6 +37,16 @@ public:
   float process();
   void release();
 
+  // A note that starts from silence has no earlier level to glide from: the
+  // sustain level is where the block's settings put it.
+  void settleSustain()
+  {
+    sustainCurrent = sustainTarget;
+    sustainStep = 0.0f;
+  }
+  // The start fade runs again, as for a voice that was silent.
+  void restartFade() { fadeCounter = 0; }
+
   Stage stage() const { return state; }
   float sustainLevel() const { return sustainCurrent; }
 

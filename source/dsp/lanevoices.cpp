@@ -6,11 +6,11 @@
 namespace Steinberg {
 namespace Synth {
 
-LaneVoices::LaneVoices(float sampleRate, float rampLength, LaneMath math)
+LaneVoices::LaneVoices(float sampleRate, float rampLength, float fmScale, LaneMath math)
 {
   for (auto* set : {&voiceBanks, &tailBanks}) {
     for (auto& b : *set) {
-      b = std::make_unique<VoiceBank>(sampleRate, rampLength);
+      b = std::make_unique<VoiceBank>(sampleRate, rampLength, fmScale);
       b->setMath(math);
     }
   }

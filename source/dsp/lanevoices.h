@@ -29,7 +29,8 @@ public:
   static constexpr size_t banks = count / VoiceBank::lanes;
   static constexpr size_t tailCount = count;
 
-  LaneVoices(float sampleRate, float rampLength, LaneMath math = LaneMath::exact);
+  // fmScale: Voice::fmScaleFor the engine's rate.
+  LaneVoices(float sampleRate, float rampLength, float fmScale, LaneMath math = LaneMath::exact);
 
   VoiceView view(size_t slot) const override;
   size_t slotFor(int32_t noteId) const override;
@@ -37,6 +38,8 @@ public:
   void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
               const ParameterBlock& parameters, float rampLength) override;
   void release(size_t slot) override { bank(slot).release(lane(slot)); }
+  void settleSustain(size_t slot) override { bank(slot).settleSustain(lane(slot)); }
+  void restartFade(size_t slot) override { bank(slot).restartFade(lane(slot)); }
   void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
   void sum(const VoiceInputs* inputs, size_t samples, float* sums) override;
   void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;

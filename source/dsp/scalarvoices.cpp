@@ -3,9 +3,9 @@
 namespace Steinberg {
 namespace Synth {
 
-ScalarVoices::ScalarVoices(float sampleRate, float rampLength)
+ScalarVoices::ScalarVoices(float sampleRate, float rampLength, float fmScale)
 {
-  for (auto& slot : voices) slot = std::make_unique<Voice>(sampleRate, rampLength);
+  for (auto& slot : voices) slot = std::make_unique<Voice>(sampleRate, rampLength, fmScale);
 }
 
 VoiceView ScalarVoices::view(size_t slot) const

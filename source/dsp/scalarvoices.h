@@ -14,12 +14,15 @@ namespace Synth {
 // held against, sample for sample.
 class ScalarVoices : public VoiceSlots {
 public:
-  ScalarVoices(float sampleRate, float rampLength);
+  // fmScale: Voice::fmScaleFor the engine's rate.
+  ScalarVoices(float sampleRate, float rampLength, float fmScale);
 
   VoiceView view(size_t slot) const override;
   void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
               const ParameterBlock& parameters, float rampLength) override;
   void release(size_t slot) override { voices[slot]->release(); }
+  void settleSustain(size_t slot) override { voices[slot]->gainEnvelope.settleSustain(); }
+  void restartFade(size_t slot) override { voices[slot]->gainEnvelope.restartFade(); }
   void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
   void sum(const VoiceInputs* inputs, size_t samples, float* sums) override;
   void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;

@@ -10,13 +10,15 @@ namespace Synth {
 
 namespace {
 
-// Powers are built by repeated multiplication and each term is added in
-// turn, lowest power first.
+// The piece of the transition region that n lies on: 0 below 1 (negative n
+// included), else the whole part of n (n < order - 1 here).
+int32_t transitionPiece(float n) { return n >= 1.0f ? static_cast<int32_t>(n) : 0; }
+
+// Orders up to 7: powers of n built by repeated multiplication and each term
+// added in turn, lowest power first.
 float transitionPolynomial(int32_t order, float n)
 {
-  int32_t piece = 0;
-  if (n >= 1.0f) piece = static_cast<int32_t>(n); // n < order - 1 here
-  const float* c = ptrCoefficients[order - 1][piece];
+  const float* c = ptrCoefficients[order - 1][transitionPiece(n)];
   float sum = c[0];
   float power = 1.0f;
   for (int32_t m = 1; m <= order; ++m) {
@@ -24,6 +26,18 @@ float transitionPolynomial(int32_t order, float n)
     sum += c[m] * power;
   }
   return sum;
+}
+
+// Orders 8 to 10: in powers of the time since the piece began, in nested
+// form, which keeps every piece as accurate as the first.
+float localTransitionPolynomial(int32_t order, float n)
+{
+  const int32_t piece = transitionPiece(n);
+  const float* d = ptrLocalCoefficients[order - ptrLocalFirstOrder][piece];
+  const float u = n - static_cast<float>(piece);
+  float h = d[order];
+  for (int32_t i = order - 1; i >= 0; --i) h = h * u + d[i];
+  return h;
 }
 
 } // namespace
@@ -120,7 +134,9 @@ float SyncSawOscillator::waveform() const
 
   const float ramp = 2.0f * t * n - n0 * t - 1.0f;
   if (n >= n0 - 1) return ramp;
-  return ramp + height * transitionPolynomial(n0, n);
+  const float transition =
+    n0 >= ptrLocalFirstOrder ? localTransitionPolynomial(n0, n) : transitionPolynomial(n0, n);
+  return ramp + height * transition;
 }
 
 void SyncSawOscillator::lockPhase(float normalizedPhase)

@@ -89,13 +89,14 @@ void SynthEngine::setup(double newSampleRate)
 
   // Everything that can fail to allocate happens before the engine changes,
   // so a failed setup leaves the previous one intact.
+  const float fmScale = Voice::fmScaleFor(newSampleRate);
   std::unique_ptr<VoiceSlots> newSlots;
   if (kind == VoiceEngine::lanes)
-    newSlots = std::make_unique<LaneVoices>(rate, ramp);
+    newSlots = std::make_unique<LaneVoices>(rate, ramp, fmScale);
   else if (kind == VoiceEngine::lanesVectorMath)
-    newSlots = std::make_unique<LaneVoices>(rate, ramp, LaneMath::vectorMath);
+    newSlots = std::make_unique<LaneVoices>(rate, ramp, fmScale, LaneMath::vectorMath);
   else
-    newSlots = std::make_unique<ScalarVoices>(rate, ramp);
+    newSlots = std::make_unique<ScalarVoices>(rate, ramp, fmScale);
   // 5 ms plus one sample; 221 at 44100 Hz. Computed as 1 minus the
   // truncation of the negated product, which is the rounding the ring's
   // length has always had; keep the form.
@@ -118,6 +119,12 @@ void SynthEngine::setup(double newSampleRate)
     transition.endPos = 0;
     std::fill(transition.samples.begin(), transition.samples.end(), 0.0f);
   }
+
+  // A one-pole high-pass at 5 Hz: hard sync and asymmetric shapers give the
+  // sum a DC offset that takes headroom and thumps at note ends.
+  dcPole = static_cast<float>(std::exp(-2.0 * 3.141592653589793 * 5.0 / newSampleRate));
+  dcX = 0.0f;
+  dcY = 0.0f;
 
   lfo.resetPhase();
   settleSmoothers = true;
@@ -240,7 +247,11 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
   if (transition.active) slots->playTransition(transition, span, spanSums.data());
 
   for (size_t j = 0; j < span; ++j) {
-    const float out = (spanGains[j] * spanSums[j]) * spanLevels[j];
+    const float sum = spanSums[j];
+    const float y = (sum - dcX) + dcPole * dcY;
+    dcX = sum;
+    dcY = y;
+    const float out = (spanGains[j] * y) * spanLevels[j];
     if (left) left[j] = out;
     if (right) right[j] = out;
   }
@@ -278,7 +289,10 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
   if (slot == voiceCount) {
     slot = chooseStealCandidate();
     renderStealTail(slot);
+    // The tail carries the old note out; the new one starts from silence.
+    slots->restartFade(slot);
   }
+  const bool wasFree = slots->view(slot).state == Voice::State::free;
 
   if (!std::isfinite(tuning)) tuning = 0.0f;
   if (!(velocity >= 0.0f)) velocity = 0.0f;
@@ -293,6 +307,8 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
 
   sustained[slot] = false;
   slots->noteOn(slot, noteId, note01, frequency, velocity, parameters, rampLength);
+  // Nothing sounded before this note to glide from.
+  if (wasFree) slots->settleSustain(slot);
 }
 
 void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)

@@ -116,6 +116,11 @@ private:
   std::unique_ptr<VoiceSlots> slots;
   TransitionBuffer transition;
   float rampLength = 1764.0f; // samples; 40 ms
+  // The output's DC blocker: y = (x - dcX) + dcPole * dcY, x the voices'
+  // and the ring's sum.
+  float dcPole = 0.0f;
+  float dcX = 0.0f;
+  float dcY = 0.0f;
   bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock
   bool pedalDown = false;       // the sustain pedal as the last prepareBlock saw it
   std::array<bool, voiceCount> sustained {}; // note-off came while the pedal was down

@@ -34,9 +34,10 @@ GainEnvelopeSettings Voice::gainEnvelopeSettings(const ParameterBlock& p, float 
   return settings;
 }
 
-Voice::Voice(float sampleRate, float rampLength)
+Voice::Voice(float sampleRate, float rampLength, float fmDepthScale)
   : osc1(sampleRate)
   , osc2(sampleRate)
+  , fmScale(fmDepthScale)
   , filter(sampleRate)
   , gainEnvelope(sampleRate)
   , filterEnvelope(sampleRate)
@@ -128,8 +129,8 @@ float Voice::process(const VoiceInputs& in)
   osc2.setFrequency(control2);
 
   // Both FM routes use the previous sample's outputs.
-  const float o1 = osc1.process(0.0f, in.fmOsc1ToSync1 * osc1Last + in.fmOsc2ToSync1 * osc2Last);
-  const float o2 = osc2.process(in.fmOsc1ToFreq2 * osc1Last, 0.0f);
+  const float o1 = osc1.process(0.0f, (in.fmOsc1ToSync1 * osc1Last + in.fmOsc2ToSync1 * osc2Last) * fmScale);
+  const float o2 = osc2.process((in.fmOsc1ToFreq2 * osc1Last) * fmScale, 0.0f);
   osc1Last = o1;
   osc2Last = o2;
 

@@ -20,8 +20,15 @@ class Voice {
 public:
   enum class State : int32_t { held, released, free };
 
-  // rampLength: the engine's smoothing ramp, samples.
-  Voice(float sampleRate, float rampLength);
+  // rampLength: the engine's smoothing ramp, samples; fmScale: what the FM
+  // routes' depths are multiplied by (fmScaleFor the engine's rate).
+  Voice(float sampleRate, float rampLength, float fmScale);
+  Voice(float sampleRate, float rampLength) : Voice(sampleRate, rampLength, fmScaleFor(sampleRate)) {}
+
+  // The FM routes add the previous output to a phase increment per sample;
+  // scaled by 44100 / rate, their depths mean the same deviation per second
+  // at every rate (and exactly what they always meant at 44100 Hz).
+  static float fmScaleFor(double sampleRate) { return static_cast<float>(44100.0 / sampleRate); }
 
   // note01: MIDI note / 127; frequency in Hz; velocity 0..1. Reads the
   // note-time parameters from the block; rampLength (samples) paces the
@@ -54,6 +61,7 @@ public:
   SyncSawOscillator osc2;
   float osc1Last = 0.0f;
   float osc2Last = 0.0f;
+  float fmScale = 1.0f;
   VoiceFilter filter;
   GainEnvelope gainEnvelope;
   FilterEnvelope filterEnvelope;

@@ -63,6 +63,12 @@ public:
   virtual void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
                       const ParameterBlock& parameters, float rampLength) = 0;
   virtual void release(size_t slot) = 0;
+  // After noteOn, for a voice that was free: its sustain level starts where
+  // the settings put it instead of gliding there (GainEnvelope::settleSustain).
+  virtual void settleSustain(size_t slot) = 0;
+  // After a steal, before the new note starts: the note fades in like one on
+  // a silent voice (GainEnvelope::restartFade).
+  virtual void restartFade(size_t slot) = 0;
   // The block's gain envelope parameters for every voice that is not free.
   virtual void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) = 0;
 

@@ -31,6 +31,10 @@ struct EngineRig {
   SynthEngine engine;
 };
 
+// Below -100 dBFS: what the output's DC blocker leaves of ended notes, a
+// ripple falling toward 0.
+constexpr float silence = 1e-5f;
+
 inline float peak(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
 {
   float p = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Steinberg::Synth;
@@ -93,13 +94,33 @@ TEST_F(GainFixture, FreshStartFadesInOver44SamplesRestartDoesNot)
   EXPECT_NEAR(restarted, 1e-5f * std::pow(1e5f, 1.0f / 8820.0f), 1e-9);
 }
 
-TEST_F(GainFixture, AttackOvershootsOneOnlyOnItsLastSample)
+TEST(GainEnvelope, TheAttackEndsAtFullLevelWhateverItsLength)
 {
-  start(0.2f, 0.5f, 0.5f, 0.1f);
-  float last = 0.0f;
-  while (env.stage() == GainEnvelope::Stage::attack) last = env.process();
-  EXPECT_GE(last, 1.0f);
-  EXPECT_LT(last, 1.001f);
+  // The step that crosses 1 used to be kept: 4.67 for a 0.1 ms attack at
+  // 44.1 kHz, and the decay started from there. Restarted past its fade,
+  // the envelope shows its stage value as it is.
+  for (float rate : {22050.0f, 44100.0f, 96000.0f}) {
+    for (float attack : {0.0001f, 0.00025f, 0.001f, 0.2f}) {
+      SCOPED_TRACE(::testing::Message() << rate << " Hz, attack " << attack << " s");
+      GainEnvelope env(rate);
+      GainEnvelopeSettings s = settings(attack, 0.5f, 0.5f, 0.1f);
+      s.rampLength = rate * 0.04f;
+      env.start();
+      env.set(s);
+      for (int i = 0; i < rate; ++i) env.process();
+      env.start();
+      env.set(s);
+      float last = 0.0f;
+      float peak = 0.0f;
+      while (env.stage() == GainEnvelope::Stage::attack) {
+        last = env.process();
+        peak = std::max(peak, last);
+      }
+      EXPECT_EQ(last, 1.0f);
+      EXPECT_EQ(peak, 1.0f);
+      EXPECT_LT(env.process(), 1.0f) << "the decay starts from 1";
+    }
+  }
 }
 
 TEST_F(GainFixture, ZeroSustainReleasesFromSilence)

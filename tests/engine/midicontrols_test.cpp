@@ -167,7 +167,7 @@ TEST(MidiSustain, NotesSoundOnPastTheirNoteOffUntilThePedalGoesUp)
   EXPECT_FALSE(rig.engine.isSustained(0));
   rig.render(9600);
   EXPECT_FALSE(rig.sounding(0) || rig.sounding(1));
-  EXPECT_EQ(enginetest::peak(rig.render(512)), 0.0f);
+  EXPECT_LT(enginetest::peak(rig.render(512)), enginetest::silence);
 }
 
 TEST(MidiSustain, NotesStillHeldWhenThePedalGoesUpSoundOn)

@@ -170,7 +170,7 @@ TEST(EngineNoteEvents, ANoteOffNeverWakesAVoiceThatHasEnded)
     rig.engine.noteOff(7, 60);
     EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
     const auto out = rig.render(4096);
-    for (float v : out) ASSERT_EQ(v, 0.0f) << "note-off " << repeat;
+    EXPECT_LT(enginetest::peak(out), enginetest::silence) << "note-off " << repeat;
   }
 }
 

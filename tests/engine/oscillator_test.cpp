@@ -1,5 +1,6 @@
 #include "dsp/ptrcoefficients.h"
 #include "dsp/syncsawoscillator.h"
+#include "spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -64,24 +65,60 @@ TEST(PtrTable, PublishedCoefficients)
     {3, 0, 3, -1.0 / 3}, {3, 1, 3, 2.0 / 3}, {3, 1, 2, -3.0}, {3, 1, 1, 3.0}, {3, 1, 0, 1.0},
     {4, 0, 4, -1.0 / 12}, {4, 1, 4, 0.25}, {4, 1, 3, -4.0 / 3}, {4, 1, 0, 7.0 / 3},
     {4, 2, 4, -0.25}, {4, 2, 3, 8.0 / 3}, {4, 2, 2, -10.0}, {4, 2, 1, 44.0 / 3}, {4, 2, 0, -17.0 / 3},
-    {5, 0, 5, -1.0 / 60}, {10, 0, 10, -1.0 / 1814400}, {10, 0, 0, 2.0},
-    {10, 8, 0, -13705.822}, {10, 8, 1, 15841.076}, {10, 8, 2, -8196.1114},
-    {10, 8, 9, 1.0 / 2268}, {10, 8, 10, -1.0 / 201600},
+    {5, 0, 5, -1.0 / 60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "order " << c.order << " piece " << c.piece << " n^" << c.power);
     const float stored = ptrCoefficients[c.order - 1][c.piece][c.power];
     EXPECT_NEAR(stored, c.value, std::abs(c.value) * 6e-8 + 1e-12);
   }
-  // Stored as eight significant digits: -13705.822, not -13705.8222...
-  EXPECT_EQ(ptrCoefficients[9][8][0], -13705.822f);
+  // Stored as eight significant digits: -23.666667, not the float nearest
+  // to -71/3.
+  EXPECT_EQ(ptrCoefficients[5][3][3], -23.666667f);
+  EXPECT_NE(ptrCoefficients[5][3][3], static_cast<float>(-71.0 / 3));
+}
+
+// Every coefficient of orders 8 to 10 in powers of u = n - j is the exact
+// value rounded to the nearest float: within half an ulp of the exact
+// coefficients, computed here by expanding the rule in double.
+TEST(PtrTable, LocalCoefficientsAreTheNearestFloats)
+{
+  for (int order = ptrLocalFirstOrder; order <= ptrMaxOrder; ++order) {
+    double factorial = 1;
+    for (int i = 2; i <= order; ++i) factorial *= i;
+    auto binomial = [](int n, int k) {
+      double b = 1;
+      for (int i = 1; i <= k; ++i) b = b * (n - k + i) / i;
+      return b;
+    };
+    for (int piece = 0; piece <= order - 2; ++piece) {
+      for (int i = 0; i <= order; ++i) {
+        // Integer sum, exact in double for these orders.
+        double sum = 0;
+        for (int k = 0; k <= piece; ++k)
+          sum += (k % 2 ? -1.0 : 1.0) * binomial(order, k) * std::pow(double(piece - k), order - i);
+        const double exact = (i == 0 ? 2.0 : 0.0) - 2.0 * binomial(order, i) * sum / factorial;
+        const float stored = ptrLocalCoefficients[order - ptrLocalFirstOrder][piece][i];
+        SCOPED_TRACE(::testing::Message() << "order " << order << " piece " << piece << " u^" << i);
+        if (exact == 0.0) {
+          EXPECT_EQ(stored, 0.0f);
+          continue;
+        }
+        const double ulp = std::nextafter(std::abs(stored), INFINITY) - std::abs(stored);
+        EXPECT_LE(std::abs(stored - exact), 0.5 * ulp * (1.0 + 1e-9));
+      }
+    }
+  }
+  // Piece 0 is the same polynomial in u as in n: 2 - n^10 / 1814400.
+  EXPECT_EQ(ptrLocalCoefficients[10 - ptrLocalFirstOrder][0][0], 2.0f);
+  EXPECT_EQ(ptrLocalCoefficients[10 - ptrLocalFirstOrder][0][10], static_cast<float>(-1.0 / 1814400));
 }
 
 TEST(PtrWaveform, EveryOrderFollowsTheExactRuleWithinItsPrecision)
 {
-  // Term-by-term float evaluation loses accuracy in the high orders' later
-  // pieces; the lower orders stay close.
-  const double tolerance[] = {0, 0, 1e-5, 1e-5, 1e-4, 1e-4, 1e-3, 4e-3, 3e-2, 0.15, 2.5};
+  // Orders up to 7 summed term by term stay close; orders 8 to 10 in nested
+  // form about the piece's start are as close on every piece.
+  const double tolerance[] = {0, 0, 1e-5, 1e-5, 1e-4, 1e-4, 1e-3, 4e-3, 2e-6, 2e-6, 2e-6};
   for (int order = 2; order <= 10; ++order) {
     for (float n = 0.0f; n < order - 1; n += 0.0625f) {
       SCOPED_TRACE(::testing::Message() << "order " << order << " n " << n);
@@ -92,7 +129,7 @@ TEST(PtrWaveform, EveryOrderFollowsTheExactRuleWithinItsPrecision)
 
 TEST(PtrWaveform, TransitionIsAFullJumpAtTheWrapAndJoinsTheRamp)
 {
-  for (int order = 2; order <= 7; ++order) {
+  for (int order = 2; order <= 10; ++order) {
     SCOPED_TRACE(order);
     EXPECT_NEAR(transitionOf(order, 0.0f), 2.0f, 1e-6);
     // Pieces meet without a step.
@@ -285,6 +322,30 @@ TEST(SyncSaw, StandingSlaveStaysFinite)
         ASSERT_TRUE(std::isfinite(out)) << order << " " << static_cast<int>(type) << " " << i;
         ASSERT_TRUE(std::isfinite(osc.phase) && std::isfinite(osc.masterPhase));
       }
+    }
+  }
+}
+
+// Aliasing and evaluation noise land between the harmonics of a held saw.
+// Higher orders smooth the wrap over more samples: none of 8, 9 and 10 may
+// be noisier there than order 7.
+TEST(PtrWaveform, HighOrdersAreNoNoisierBetweenHarmonicsThanOrderSeven)
+{
+  constexpr float rate = 48000.0f;
+  constexpr size_t size = 65536;
+  for (int pitch : {69, 96}) {
+    const float frequency = 440.0f * std::pow(2.0f, (pitch - 69) / 12.0f);
+    auto offHarmonic = [&](int order) {
+      SyncSawOscillator osc(rate);
+      osc.setFrequency(plain(frequency, order));
+      std::vector<float> out(size + 4096);
+      for (float& v : out) v = osc.process(0.0f, 0.0f);
+      return ZembrelTesting::offHarmonicDb(ZembrelTesting::powerSpectrum(out, 4096, size), size, rate, frequency);
+    };
+    const double seven = offHarmonic(7);
+    for (int order : {8, 9, 10}) {
+      SCOPED_TRACE(::testing::Message() << "MIDI " << pitch << ", order " << order << " against " << seven << " dB");
+      EXPECT_LE(offHarmonic(order), seven);
     }
   }
 }

@@ -104,21 +104,23 @@ std::vector<float> renderScript(double rate, int32 blockSize, double seconds, bo
 TEST(RecordedRender, NotesAtBlockStartsSoundAsRecorded)
 {
   // Recorded with the engine that computed its voices one by one and
-  // rendered a steal's tail at once. The renders with steals were recorded
-  // after tails came to play from a copy of the stolen voice, whose slot
-  // starts the new note from the state it had at the steal.
+  // rendered a steal's tail at once, with a tail that plays from a copy of
+  // the stolen voice, whose slot starts the new note from the state it had at
+  // the steal. Recorded again when attacks came to end at full level, notes
+  // on free voices to start at their sustain level, stolen voices to fade in,
+  // FM depths to follow the rate and the output to pass a DC blocker.
   const struct {
     double rate;
     int32 block;
     bool steals;
     uint64_t sum;
   } cases[] = {
-    {48000.0, 256, false, 0x178f4cfee3523e4eull},
-    {44100.0, 32, false, 0x0479e52d2e9416e1ull},
-    {96000.0, 1000, false, 0x80e525e7de27a6d3ull},
-    {48000.0, 256, true, 0xe74b089f0680335full},
-    {44100.0, 32, true, 0x0fab12ad760eb8edull},
-    {96000.0, 1000, true, 0xc17f68e7287aeda5ull},
+    {48000.0, 256, false, 0x7b858b1d0faee446ull},
+    {44100.0, 32, false, 0xfef6a677c63e962eull},
+    {96000.0, 1000, false, 0xbd0f61b7aef13513ull},
+    {48000.0, 256, true, 0x09646710961b8a1eull},
+    {44100.0, 32, true, 0x0f71e82da88d46c9ull},
+    {96000.0, 1000, true, 0x6a1aefe7c2e8cd49ull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.steals ? ", steals" : ""));

@@ -140,6 +140,12 @@ bool GuardedChannel::anyNonZero() const
   return std::any_of(s.begin(), s.end(), [](float v) { return v != 0.0f; });
 }
 
+bool GuardedChannel::isSilent() const
+{
+  const auto s = samples();
+  return std::all_of(s.begin(), s.end(), [](float v) { return std::abs(v) < 1e-5f; });
+}
+
 // --- Processor ----------------------------------------------------------
 
 Processor::Processor(double sampleRate, int32 maxBlockSize)

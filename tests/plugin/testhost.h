@@ -71,6 +71,9 @@ public:
   bool allFinite() const;
   bool allEqual(float value) const;
   bool anyNonZero() const;
+  // Every sample below -100 dBFS: what is left of ended notes, the last
+  // ripple of the output's DC blocker, falls toward 0 from there.
+  bool isSilent() const;
 
 private:
   size_t length;

@@ -30,41 +30,9 @@ const fs::path builtPresets = ZEMBREL_FACTORY_PRESETS;
 // Category/Name of every preset text, sorted.
 std::vector<std::string> presetNames() { return ZembrelFactoryPresets::presetNames(presetSources); }
 
-struct Note {
-  uint32_t startTick; // 480 a beat, 120 beats a minute
-  uint32_t lengthTicks;
-  uint8_t pitch;
-  uint8_t velocity;
-};
-
-Bytes phraseFile(std::vector<Note> notes)
-{
-  struct Event {
-    uint32_t tick;
-    bool on;
-    const Note* note;
-  };
-  std::vector<Event> events;
-  for (const Note& note : notes) {
-    events.push_back({note.startTick, true, &note});
-    events.push_back({note.startTick + note.lengthTicks, false, &note});
-  }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    return a.tick != b.tick ? a.tick < b.tick : !a.on && b.on;
-  });
-  TrackEvents track;
-  uint32_t now = 0;
-  for (const Event& event : events) {
-    if (event.on) track.noteOn(event.tick - now, 0, event.note->pitch, event.note->velocity);
-    else track.noteOff(event.tick - now, 0, event.note->pitch);
-    now = event.tick;
-  }
-  return midiFile(0, 480, {track.endOfTrack().bytes()});
-}
-
 struct Phrase {
   const char* name;
-  std::vector<Note> notes; // empty: the tool's demo phrase
+  std::vector<TimedNote> notes; // empty: the tool's demo phrase
   double seconds;          // where the notes end
 };
 
@@ -107,7 +75,7 @@ TEST_P(FactoryPreset, PlaysAChordAMelodyALowNoteAndTheDemoAsNumbersAudiblyBelowF
     SCOPED_TRACE(phrase.name);
     std::vector<std::string> arguments = {"--preset", built(), "-o", scratch.file("out.wav"), "--format", "float"};
     if (!phrase.notes.empty()) {
-      writeBytes(scratch.file("phrase.mid"), phraseFile(phrase.notes));
+      writeBytes(scratch.file("phrase.mid"), notesFile(phrase.notes));
       arguments.push_back(scratch.file("phrase.mid"));
     }
     const ToolRun result = run(arguments);

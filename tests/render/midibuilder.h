@@ -3,6 +3,7 @@
 // Builds Standard MIDI Files byte by byte, well-formed or deliberately
 // broken, for the tests.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -88,6 +89,44 @@ inline Bytes midiFile(uint16_t format, uint16_t division, const std::vector<Byte
   Bytes bytes = header(format, uint16_t(trackBodies.size()), division);
   for (const Bytes& body : trackBodies) append(bytes, track(body));
   return bytes;
+}
+
+// A note of notesFile: ticks at 480 a beat, 120 beats a minute (960 a
+// second).
+struct TimedNote {
+  uint32_t startTick;
+  uint32_t lengthTicks;
+  uint8_t pitch;
+  uint8_t velocity;
+};
+
+// A format 0 file with the notes on channel 1; at one tick, note-offs come
+// before note-ons.
+inline Bytes notesFile(const std::vector<TimedNote>& notes)
+{
+  struct Event {
+    uint32_t tick;
+    bool on;
+    const TimedNote* note;
+  };
+  std::vector<Event> events;
+  for (const TimedNote& note : notes) {
+    events.push_back({note.startTick, true, &note});
+    events.push_back({note.startTick + note.lengthTicks, false, &note});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return a.tick != b.tick ? a.tick < b.tick : !a.on && b.on;
+  });
+  TrackEvents track;
+  uint32_t now = 0;
+  for (const Event& event : events) {
+    if (event.on)
+      track.noteOn(event.tick - now, 0, event.note->pitch, event.note->velocity);
+    else
+      track.noteOff(event.tick - now, 0, event.note->pitch);
+    now = event.tick;
+  }
+  return midiFile(0, 480, {track.endOfTrack().bytes()});
 }
 
 } // namespace Testing

@@ -17,10 +17,13 @@
 namespace Steinberg {
 namespace Synth {
 
-VoiceBank::VoiceBank(float rate, float rampLength) : sampleRate(rate)
+VoiceBank::VoiceBank(float rate, float rampLength) : VoiceBank(rate, rampLength, Voice::fmScaleFor(rate)) {}
+
+VoiceBank::VoiceBank(float rate, float rampLength, float fmScale) : sampleRate(rate)
 {
   std::memset(&s, 0, sizeof s);
   constants.sampleRate = rate;
+  constants.fmScale = fmScale;
   constants.maxCutoff = VoiceFilter::highestCutoff(rate);
   constants.tanhInLanes = tanhInLanesMatchesLibrary();
   constants.fadeLength = static_cast<int32_t>(rate * Voice::fadeTime);

@@ -161,7 +161,9 @@ public:
   static constexpr size_t lanes = VoiceLaneState::lanes;
   static constexpr uint32_t allLanes = (1u << lanes) - 1;
 
-  // rampLength: the engine's smoothing ramp, samples.
+  // rampLength: the engine's smoothing ramp, samples; fmScale: what the FM
+  // routes' depths are multiplied by (Voice::fmScaleFor the engine's rate).
+  VoiceBank(float sampleRate, float rampLength, float fmScale);
   VoiceBank(float sampleRate, float rampLength);
 
   // What a note-on and the block's gain envelope refresh derive from the
@@ -205,6 +207,13 @@ public:
     refreshGainEnvelope(lane, noteSettings(parameters, sampleRate), rampLength);
   }
   void refreshGainEnvelope(size_t lane, const NoteSettings& settings, float rampLength);
+  // As GainEnvelope::settleSustain and restartFade.
+  void settleSustain(size_t lane)
+  {
+    s.sustainCurrent[lane] = s.sustainTarget[lane];
+    s.sustainStep[lane] = 0.0f;
+  }
+  void restartFade(size_t lane) { s.fadeCounter[lane] = 0; }
   // Marks a lane free without touching the rest of its state (ends a tail).
   void stop(size_t lane) { s.state[lane] = freeState; }
 
@@ -256,6 +265,7 @@ public:
   // Values shared by all lanes, fixed at construction.
   struct Constants {
     float sampleRate;
+    float fmScale;         // the FM routes' depths are multiplied by it
     float maxCutoff;       // Hz
     // The lanes compute tanhf with the C library's own algorithm (it gives
     // the library's results here) instead of calling it per lane.

@@ -37,15 +37,19 @@ namespace LaneTables {
 
 // The transition polynomial coefficients rearranged so that one gather by
 // piece fetches the coefficient of one power for every lane:
-// byPiece[order - 1][m][piece].
+// c[order - 1][m][piece] of ptrCoefficients (orders 1 to 7) and
+// c[order - 1][i][piece] of ptrLocalCoefficients (orders 8 to 10).
 struct PtrByPiece {
   alignas(32) float c[ptrMaxOrder][ptrMaxOrder + 1][16];
   PtrByPiece()
   {
     std::memset(c, 0, sizeof c);
-    for (int o = 0; o < ptrMaxOrder; ++o)
-      for (int m = 0; m <= ptrMaxOrder; ++m)
-        for (int j = 0; j < ptrMaxPieces; ++j) c[o][m][j] = ptrCoefficients[o][j][m];
+    for (int o = 0; o < ptrPowerOrders; ++o)
+      for (int m = 0; m <= ptrPowerOrders; ++m)
+        for (int j = 0; j < ptrPowerPieces; ++j) c[o][m][j] = ptrCoefficients[o][j][m];
+    for (int o = ptrLocalFirstOrder - 1; o < ptrMaxOrder; ++o)
+      for (int i = 0; i <= ptrMaxOrder; ++i)
+        for (int j = 0; j < ptrMaxPieces; ++j) c[o][i][j] = ptrLocalCoefficients[o - (ptrLocalFirstOrder - 1)][j][i];
   }
 };
 inline const PtrByPiece ptrByPiece;
@@ -453,11 +457,19 @@ HWY_INLINE VF waveformV(D d, int32_t order, VF t, VF phi, VF height)
 #else
   auto coefficient = [&](int32_t m) { return hn::GatherIndex(d, table + m * 16, piece); };
 #endif
-  VF sum = coefficient(0);
-  VF power = one;
-  for (int32_t m = 1; m <= n0; ++m) {
-    power = hn::Mul(power, n);
-    sum = hn::Add(sum, hn::Mul(coefficient(m), power));
+  VF sum;
+  if (n0 >= ptrLocalFirstOrder) {
+    // In nested form in the time since the piece began.
+    const VF u = hn::Sub(n, hn::ConvertTo(d, piece));
+    sum = coefficient(n0);
+    for (int32_t i = n0 - 1; i >= 0; --i) sum = hn::Add(hn::Mul(sum, u), coefficient(i));
+  } else {
+    sum = coefficient(0);
+    VF power = one;
+    for (int32_t m = 1; m <= n0; ++m) {
+      power = hn::Mul(power, n);
+      sum = hn::Add(sum, hn::Mul(coefficient(m), power));
+    }
   }
   return hn::IfThenElse(inTransition, hn::Add(ramp, hn::Mul(height, sum)), result);
 }
@@ -625,6 +637,8 @@ HWY_INLINE VF gainEnvelopeStep(D d, VoiceLaneState& s, const VoiceBank::Constant
   const MF attackEnds = hn::And(isAttack, hn::Ge(newValue, one));
   if (!hn::AllFalse(d, hn::And(active, attackEnds))) {
     newStage = hn::IfThenElse(hn::RebindMask(di, attackEnds), hn::Set(di, code(GainEnvelope::Stage::decay)), newStage);
+    // The attack ends at full level.
+    newValue = hn::IfThenElse(attackEnds, one, newValue);
     alignas(32) float mult[laneCount];
     hn::Store(newMultiplier, d, mult);
     const uint32_t bits = maskBits(d, hn::And(active, attackEnds));
@@ -997,17 +1011,20 @@ HWY_INLINE void gainRun(VoiceLaneState& s, const VoiceBank::Constants& c, size_t
 
 template <bool All>
 HWY_INLINE void oscillatorChunk(D d, VoiceLaneState& s, size_t i, MF active, const VoiceInputs& in,
-  const OscillatorInputs& osc1, const OscillatorInputs& osc2, VF e, float sampleRate, float* o1Out, float* o2Out)
+  const OscillatorInputs& osc1, const OscillatorInputs& osc2, VF e, float sampleRate, float fmScale, float* o1Out,
+  float* o2Out)
 {
   const VF zero = hn::Zero(d);
   const VF noteFrequency = hn::Mul(hn::Load(d, s.frequency + i), hn::Set(d, in.pitchBend));
   const VF last1 = hn::Load(d, s.oscLast[0] + i);
   const VF last2 = hn::Load(d, s.oscLast[1] + i);
   // Both FM routes use the previous sample's outputs.
-  const VF syncFm1 = hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2));
+  const VF scale = hn::Set(d, fmScale);
+  const VF syncFm1 = hn::Mul(
+    hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
   const VF o1 = oscillatorStep<All>(d, s, 0, i, active, osc1, e, noteFrequency, zero, syncFm1, sampleRate);
   const VF o2 = oscillatorStep<All>(d, s, 1, i, active, osc2, e, noteFrequency,
-    hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), zero, sampleRate);
+    hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale), zero, sampleRate);
   hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);
   hn::Store(pick<All>(active, o2, last2), d, s.oscLast[1] + i);
   hn::Store(o1, d, o1Out + i);
@@ -1409,10 +1426,10 @@ void ProcessBanks(VoiceLaneState* const* states, VoiceBankScratch* const* scratc
           const VF e = valueUsed[j] ? hn::Load(d, (*scratches[b]).e[j] + i) : hn::Zero(d);
           if (bits == full)
             oscillatorChunk<true>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
-              (*scratches[b]).o1[j], (*scratches[b]).o2[j]);
+              c.fmScale, (*scratches[b]).o1[j], (*scratches[b]).o2[j]);
           else
             oscillatorChunk<false>(d, *states[b], i, maskOfBits(d, bits), in, osc1, osc2, e, c.sampleRate,
-              (*scratches[b]).o1[j], (*scratches[b]).o2[j]);
+              c.fmScale, (*scratches[b]).o1[j], (*scratches[b]).o2[j]);
         }
       }
     }
