@@ -101,9 +101,11 @@ inline double offHarmonicDb(const std::vector<double>& power, size_t size, doubl
   return 10.0 * std::log10(off / total);
 }
 
-// Per sample, the output of an eighth-order high-pass at `frequency` (four
-// second-order Butterworth-Q sections) run over the whole signal.
-inline std::vector<double> highPassed(const std::vector<float>& samples, double rate, double frequency)
+// Per sample, the output of a high-pass at `frequency` of `sections`
+// second-order Butterworth-Q sections (eight poles by default) run over the
+// whole signal.
+inline std::vector<double> highPassed(const std::vector<float>& samples, double rate, double frequency,
+                                      int sections = 4)
 {
   const double w = 2.0 * M_PI * frequency / rate;
   const double alpha = std::sin(w) / std::sqrt(2.0);
@@ -115,7 +117,7 @@ inline std::vector<double> highPassed(const std::vector<float>& samples, double 
   const double a1 = -2.0 * cosine / a0;
   const double a2 = (1.0 - alpha) / a0;
   std::vector<double> y(samples.begin(), samples.end());
-  for (int section = 0; section < 4; ++section) {
+  for (int section = 0; section < sections; ++section) {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (double& v : y) {
       const double x = v;

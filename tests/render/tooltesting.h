@@ -10,6 +10,8 @@
 
 #include <sndfile.h>
 
+#include "spectrum.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -133,29 +135,10 @@ inline double rms(const std::vector<float>& samples, size_t begin, size_t end)
 // second-order Butterworth high-pass.
 inline double energyShareAbove(const std::vector<float>& samples, double rate, double frequency)
 {
-  const double w = 2.0 * M_PI * frequency / rate;
-  const double alpha = std::sin(w) / std::sqrt(2.0);
-  const double cosine = std::cos(w);
-  const double a0 = 1.0 + alpha;
-  const double b0 = (1.0 + cosine) / 2.0 / a0;
-  const double b1 = -(1.0 + cosine) / a0;
-  const double b2 = b0;
-  const double a1 = -2.0 * cosine / a0;
-  const double a2 = (1.0 - alpha) / a0;
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  double high = 0.0;
+  const std::vector<double> high = ZembrelTesting::highPassed(samples, rate, frequency, 1);
   double total = 0.0;
-  for (float sample : samples) {
-    const double x = sample;
-    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    high += y * y;
-    total += x * x;
-  }
-  return total > 0.0 ? high / total : 0.0;
+  for (float sample : samples) total += double(sample) * sample;
+  return total > 0.0 ? ZembrelTesting::energy(high, 0, high.size()) / total : 0.0;
 }
 
 // Sample indices where sound starts after at least minimumGap samples whose

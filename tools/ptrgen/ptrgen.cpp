@@ -71,43 +71,54 @@ std::string toString(Int value)
   return negative ? "-" + digits : digits;
 }
 
+// p / q (both positive) rounded to `precision` digits in `base`: p/q is
+// about significand * base^(exponent - precision + 1), with base^(precision - 1)
+// <= significand < base^precision. Ties go away from zero or to the even
+// significand.
+struct Rounded {
+  Int significand;
+  int exponent;
+};
+
+Rounded roundToDigits(Int p, Int q, int base, int precision, bool tiesToEven)
+{
+  // e with base^e <= p/q < base^(e+1).
+  int e = 0;
+  while (p >= q * power(base, e + 1)) ++e;
+  while (p * power(base, -e) < q) --e;
+
+  const int shift = precision - 1 - e;
+  Int scaledNum = p;
+  Int scaledDen = q;
+  if (shift >= 0)
+    scaledNum *= power(base, shift);
+  else
+    scaledDen *= power(base, -shift);
+  Int significand = scaledNum / scaledDen;
+  const Int twiceRemainder = 2 * (scaledNum % scaledDen);
+  const bool up = tiesToEven ? twiceRemainder > scaledDen || (twiceRemainder == scaledDen && significand % 2 == 1)
+                             : twiceRemainder >= scaledDen;
+  if (up) ++significand;
+  if (significand == power(base, precision)) { // rounding carried into a further digit
+    significand /= base;
+    ++e;
+  }
+  return {significand, e};
+}
+
 // numerator / denominator (denominator > 0) as a float literal with eight
-// significant digits, e.g. "-1.3705822e+04f".
+// significant digits (rounded half away from zero), e.g. "-1.3705822e+04f".
 std::string literal(Int numerator, Int denominator)
 {
   if (numerator == 0) return "0.0f";
   const bool negative = numerator < 0;
-  Int p = negative ? -numerator : numerator;
-  const Int q = denominator;
-
-  // Find e with 10^e <= p/q < 10^(e+1).
-  int e = 0;
-  while (p >= q * power(10, e + 1)) ++e;
-  while (p * power(10, -e) < q) --e;
-
-  // Scale to eight digits: round(p/q * 10^(7-e)).
-  const int shift = 7 - e;
-  Int scaledNum = p;
-  Int scaledDen = q;
-  if (shift >= 0)
-    scaledNum *= power(10, shift);
-  else
-    scaledDen *= power(10, -shift);
-  Int digits = scaledNum / scaledDen;
-  const Int remainder = scaledNum % scaledDen;
-  if (2 * remainder >= scaledDen) ++digits; // half away from zero
-  if (digits == power(10, 8)) { // rounding carried into a ninth digit
-    digits /= 10;
-    ++e;
-  }
-
-  std::string text = toString(digits);
-  std::string mantissa = text.substr(0, 1) + "." + text.substr(1);
+  const Rounded r = roundToDigits(negative ? -numerator : numerator, denominator, 10, 8, false);
+  const std::string text = toString(r.significand);
+  const std::string mantissa = text.substr(0, 1) + "." + text.substr(1);
   char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "e%+03d", e);
+  std::snprintf(exponent, sizeof exponent, "e%+03d", r.exponent);
   return std::string(negative ? "-" : "") + mantissa + exponent + "f";
 }
-
 
 // numerator / denominator (denominator > 0) rounded to the nearest float,
 // ties to even, as a hex float literal, e.g. "-0x1.ac4b4p+13f". Every
@@ -116,39 +127,16 @@ std::string hexLiteral(Int numerator, Int denominator)
 {
   if (numerator == 0) return "0x0p+0f";
   const bool negative = numerator < 0;
-  const Int p = negative ? -numerator : numerator;
-  const Int q = denominator;
-
-  // e with 2^e <= p/q < 2^(e+1).
-  int e = 0;
-  while (p >= q * power(2, e + 1)) ++e;
-  while (p * power(2, -e) < q) --e;
-
-  // The 24-bit significand p/q * 2^(23 - e), rounded to nearest, ties to even.
-  const int shift = 23 - e;
-  Int scaledNum = p;
-  Int scaledDen = q;
-  if (shift >= 0)
-    scaledNum *= power(2, shift);
-  else
-    scaledDen *= power(2, -shift);
-  Int significand = scaledNum / scaledDen;
-  const Int twiceRemainder = 2 * (scaledNum % scaledDen);
-  if (twiceRemainder > scaledDen || (twiceRemainder == scaledDen && significand % 2 == 1)) ++significand;
-  if (significand == power(2, 24)) { // rounding carried into a 25th bit
-    significand /= 2;
-    ++e;
-  }
-
+  const Rounded r = roundToDigits(negative ? -numerator : numerator, denominator, 2, 24, true);
   // 0x1.hhhhhh: the 23 fraction bits as six hex digits (the last one holds
   // three bits and a zero), trailing zeros dropped.
-  const uint32_t fraction = uint32_t(significand - power(2, 23)) << 1;
+  const uint32_t fraction = uint32_t(r.significand - power(2, 23)) << 1;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%06x", unsigned(fraction));
   std::string text = digits;
   while (!text.empty() && text.back() == '0') text.pop_back();
   char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "p%+df", e);
+  std::snprintf(exponent, sizeof exponent, "p%+df", r.exponent);
   return std::string(negative ? "-" : "") + "0x1" + (text.empty() ? "" : "." + text) + exponent;
 }
 
