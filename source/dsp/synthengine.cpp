@@ -129,6 +129,7 @@ void SynthEngine::setup(double newSampleRate)
   lfo.resetPhase();
   settleSmoothers = true;
   sustained.fill(false);
+  startedHere.fill(false);
 }
 
 void SynthEngine::prepareBlock(double /*tempo*/)
@@ -199,6 +200,7 @@ void SynthEngine::renderSamples(size_t end)
     block.refreshed = true;
   }
 
+  if (block.position < end) startedHere.fill(false);
   for (size_t i = block.position; i < end;) {
     const size_t span = std::min(end - i, VoiceSlots::maxSpan);
     renderSpan(span, left ? left + i : nullptr, right ? right + i : nullptr);
@@ -288,7 +290,9 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
   size_t slot = slots->slotFor(noteId);
   if (slot == voiceCount) {
     slot = chooseStealCandidate();
-    renderStealTail(slot);
+    // A voice whose note began at this very sample has nothing to fade out;
+    // tails of notes that never sounded would only pile up in the ring.
+    if (!startedHere[slot]) renderStealTail(slot);
     // The tail carries the old note out; the new one starts from silence.
     slots->restartFade(slot);
   }
@@ -306,6 +310,7 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
   if (!(frequency <= maxNoteFrequency)) frequency = maxNoteFrequency;
 
   sustained[slot] = false;
+  startedHere[slot] = true;
   slots->noteOn(slot, noteId, note01, frequency, velocity, parameters, rampLength);
   // Nothing sounded before this note to glide from.
   if (wasFree) slots->settleSustain(slot);
@@ -314,16 +319,18 @@ void SynthEngine::noteOn(int32_t noteId, int16_t pitch, float tuning, float velo
 void SynthEngine::noteOff(int32_t noteId, int16_t /*pitch*/)
 {
   if (!isSetUp()) return;
-  // A voice that has already ended stays silent: hosts repeat note-offs
-  // after loops and stops.
+  // The first voice of the id that still waits for its note-off. A key
+  // struck again while its last note sounds has two such voices, which end
+  // one note-off each. Voices that have ended, are releasing or are held by
+  // the pedal are left as they are: hosts repeat note-offs after loops and
+  // stops.
   for (size_t slot = 0; slot < voiceCount; ++slot) {
     const VoiceView v = slots->view(slot);
-    if (v.noteId != noteId || v.state == Voice::State::free) continue;
-    // Under the pedal a held note sounds on; one already released stays so.
-    if (!pedalDown)
-      slots->release(slot);
-    else if (v.state == Voice::State::held)
+    if (v.noteId != noteId || v.state != Voice::State::held || sustained[slot]) continue;
+    if (pedalDown)
       sustained[slot] = true;
+    else
+      slots->release(slot);
     return;
   }
 }

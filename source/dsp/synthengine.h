@@ -54,10 +54,13 @@ public:
   // it held. The tempo (beats per minute) is not used.
   void prepareBlock(double tempo);
 
-  // pitch: MIDI note number; tuning in cents; velocity 0..1. A note-off
-  // releases the first sounding voice that carries the id; while the
-  // sustain pedal is down it marks the voice to be released when the pedal
-  // goes up instead. A note-on clears the mark of the slot it takes.
+  // pitch: MIDI note number; tuning in cents; velocity 0..1. A note-on
+  // takes the first slot that carries the id or is free, else steals the
+  // quietest voice (whose next 5 ms fade out in the steal buffer, unless its
+  // note began at this sample). A note-off releases the first voice of the
+  // id that is held and not yet released; while the sustain pedal is down
+  // it marks that voice to be released when the pedal goes up instead. A
+  // note-on clears the mark of the slot it takes.
   void noteOn(int32_t noteId, int16_t pitch, float tuning, float velocity);
   void noteOff(int32_t noteId, int16_t pitch);
 
@@ -124,6 +127,7 @@ private:
   bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock
   bool pedalDown = false;       // the sustain pedal as the last prepareBlock saw it
   std::array<bool, voiceCount> sustained {}; // note-off came while the pedal was down
+  std::array<bool, voiceCount> startedHere {}; // a note began since the last rendered sample
 
   // The block being rendered between startBlock and finishBlock.
   struct BlockCursor {

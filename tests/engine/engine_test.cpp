@@ -213,6 +213,26 @@ TEST(EngineStealing, TheTailIsFadedInTheRingWithoutAStep)
   EXPECT_GT(stolenLevel, 0.01f) << "after the tail the stolen voice is gone";
 }
 
+TEST(EngineStealing, NotesThatNeverSoundedLeaveNoTail)
+{
+  // More notes at one sample than there are voices: each extra note steals
+  // a voice whose note began at that sample, and such a voice has nothing
+  // to fade out. Their tails used to pile up in the ring: 1,024 notes
+  // peaked 40 dB above 32.
+  auto peakOf = [](int notes) {
+    EngineRig rig(48000.0);
+    rig.render(512);
+    for (int i = 0; i < notes; ++i) rig.engine.noteOn(1000 + i, 60, 0.0f, 1.0f);
+    return enginetest::peak(rig.render(48000));
+  };
+  const float voices = peakOf(32);
+  ASSERT_GT(voices, 0.1f);
+  for (int notes : {33, 128, 1024}) {
+    SCOPED_TRACE(notes);
+    EXPECT_LE(20.0 * std::log10(peakOf(notes) / voices), 0.1);
+  }
+}
+
 TEST(EngineStealing, RestartingASoundingIdDoesNotUseTheRing)
 {
   EngineRig rig;

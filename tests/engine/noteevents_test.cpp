@@ -199,3 +199,69 @@ TEST(EngineNoteEvents, ANoteOffSkipsAnEndedVoiceForASoundingOneWithTheSameId)
   EXPECT_EQ(rig.engine.voiceView(0).state, Voice::State::free);
   EXPECT_EQ(rig.engine.voiceView(1).state, Voice::State::released);
 }
+
+namespace {
+
+// One step of a script of note events: a note-on or note-off of key A or
+// B, the pedal, or a render of some milliseconds.
+enum class Step { onA, onB, offA, offB, pedalDown, pedalUp, wait };
+
+} // namespace
+
+TEST(EngineNoteEvents, AKeyStruckAgainWhileItSoundsEndsWithItsNoteOffs)
+{
+  // A free slot before the slot that holds key B's note gives B a second
+  // voice with the same id; each note-off must end one of them. Ids as hosts
+  // without note ids get them (channel and pitch), or reused by the host.
+  using S = Step;
+  const std::vector<std::vector<Step>> scripts = {
+    {S::onA, S::onB, S::offA, S::wait, S::onB, S::offB, S::offB},
+    {S::onA, S::onB, S::offA, S::wait, S::onB, S::offB, S::wait, S::offB},
+    {S::onA, S::onB, S::offA, S::wait, S::onB, S::wait, S::offB, S::offB},
+    {S::onA, S::onB, S::offA, S::wait, S::onB, S::onB, S::offB, S::offB},
+    {S::onA, S::onB, S::offA, S::wait, S::pedalDown, S::onB, S::offB, S::offB, S::wait, S::pedalUp},
+  };
+  for (int32_t idA : {-2 - 50, 11}) {
+    const int32_t idB = idA < 0 ? -2 - 60 : 11; // a reused id: A's again
+    for (size_t n = 0; n < scripts.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "script " << n << (idA < 0 ? ", ids from pitch" : ", one reused id"));
+      EngineRig rig(48000.0);
+      rig.engine.parameters.gainRelease = 0.3; // 80 ms
+      rig.render(512);
+      for (Step step : scripts[n]) {
+        switch (step) {
+          case S::onA: rig.engine.noteOn(idA, 50, 0.0f, 0.8f); break;
+          case S::onB: rig.engine.noteOn(idB, 60, 0.0f, 0.8f); break;
+          case S::offA: rig.engine.noteOff(idA, 50); break;
+          case S::offB: rig.engine.noteOff(idB, 60); break;
+          case S::pedalDown: rig.engine.parameters.sustainPedal = 1; rig.render(64); break;
+          case S::pedalUp: rig.engine.parameters.sustainPedal = 0; rig.render(64); break;
+          case S::wait: rig.render(24000); break;
+        }
+      }
+      rig.render(6 * 48000);
+      for (size_t slot = 0; slot < SynthEngine::voiceCount; ++slot)
+        EXPECT_EQ(rig.engine.voiceView(slot).state, Voice::State::free) << "slot " << slot;
+      EXPECT_LT(enginetest::peak(rig.render(4800)), enginetest::silence);
+    }
+  }
+}
+
+TEST(EngineNoteEvents, ARepeatedNoteOffLeavesTheReleaseAsItIs)
+{
+  // A second note-off used to restart a release from the sustain level:
+  // a bump in the fade.
+  std::vector<float> once, twice;
+  for (auto* out : {&once, &twice}) {
+    EngineRig rig(48000.0);
+    rig.engine.parameters.gainRelease = 0.5;
+    rig.render(512);
+    rig.engine.noteOn(3, 57, 0.0f, 0.8f);
+    rig.render(9600);
+    rig.engine.noteOff(3, 57);
+    append(*out, rig.render(4800));
+    if (out == &twice) rig.engine.noteOff(3, 57);
+    append(*out, rig.render(48000));
+  }
+  EXPECT_EQ(once, twice);
+}

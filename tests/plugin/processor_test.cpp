@@ -287,6 +287,24 @@ TEST(Notes, HostsWithoutNoteIdsPlayChordsAndReleaseEachPitch)
   EXPECT_EQ(restruck, restruckWithIds);
 }
 
+TEST(Notes, AKeyStruckAgainWhileItSoundsEndsWithItsNoteOffs)
+{
+  // Key 50 frees the slot before key 60's: struck again, 60 sounds on two
+  // voices, and its two note-offs end both. Without ids (-1) and with an
+  // id the host reuses, as the fuzzing host that found 42 stuck notes did.
+  for (int32 id : {-1, 7}) {
+    SCOPED_TRACE(id);
+    const auto out = play({{512, {noteOnEvent(id == -1 ? -1 : 6, 50, 0), noteOnEvent(id, 60, 0)}},
+                           {512, {noteOffEvent(id == -1 ? -1 : 6, 50, 0)}},
+                           {4096, {}},
+                           {512, {noteOnEvent(id, 60, 0), noteOffEvent(id, 60, 200), noteOffEvent(id, 60, 300)}}},
+                          6 * 44100 / 512);
+    EXPECT_GT(*std::max_element(out.begin(), out.begin() + 512), 0.01f);
+    const float last = *std::max_element(out.end() - 512, out.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+    EXPECT_LT(std::abs(last), 1e-5f) << "6 s later";
+  }
+}
+
 TEST(Notes, OtherIdsAreComparedExactlyAsBefore)
 {
   // Every note with the same id other than -1 lands on one voice: the chord
