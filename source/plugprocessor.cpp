@@ -11,6 +11,7 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -168,12 +169,20 @@ tresult PLUGIN_API PlugProcessor::getState(IBStream* stream)
 void PlugProcessor::adoptPendingState()
 {
   if (!pending.fetch()) return;
-  engine.parameters = pending.readSlot().block;
+  // The MIDI-played controllers belong to the performance: they keep the
+  // values the engine follows now.
+  ParameterBlock adopted = pending.readSlot().block;
+  adopted.volume = engine.parameters.volume;
+  adopted.expression = engine.parameters.expression;
+  adopted.pitchBend = engine.parameters.pitchBend;
+  adopted.sustainPedal = engine.parameters.sustainPedal;
+  engine.parameters = adopted;
   adoptedStateNumber = pending.readSlot().stateNumber;
 }
 
 void PlugProcessor::takeParameterChanges(IParameterChanges* changes)
 {
+  controllerQueueCount = 0;
   if (!changes) return;
   const int32 queueCount = changes->getParameterCount();
   for (int32 q = 0; q < queueCount; ++q) {
@@ -181,9 +190,16 @@ void PlugProcessor::takeParameterChanges(IParameterChanges* changes)
     if (!queue) continue;
     const ParamID id = queue->getParameterId();
     if (id >= static_cast<ParamID>(parameterCount)) continue;
-    // Block-wise, not sample-accurate: only the last point counts.
     const int32 pointCount = queue->getPointCount();
     if (pointCount <= 0) continue;
+    // The MIDI-played controllers act at each point's sample, when the
+    // block is rendered (queues beyond what is kept act by their last point
+    // at the block's start).
+    if (SynthEngine::isPlayedController(static_cast<int32_t>(id)) && controllerQueueCount < controllerQueues.size()) {
+      controllerQueues[controllerQueueCount++] = {queue, static_cast<ParameterID>(id), pointCount, 0};
+      continue;
+    }
+    // The sound parameters are block-wise: only the last point counts.
     int32 sampleOffset = 0;
     ParamValue value = 0.0;
     if (queue->getPoint(pointCount - 1, sampleOffset, value) != kResultOk) continue;
@@ -195,8 +211,43 @@ void PlugProcessor::publishParameters()
 {
   StampedParameterBlock& slot = published.writeSlot();
   slot.block = engine.parameters;
+  // What a host reads back is the block's last point of each controller.
+  for (size_t q = 0; q < controllerQueueCount; ++q) {
+    const ControllerQueue& c = controllerQueues[q];
+    int32 sampleOffset = 0;
+    ParamValue value = 0.0;
+    if (c.queue->getPoint(c.points - 1, sampleOffset, value) == kResultOk) storeNormalized(slot.block, c.id, value);
+  }
   slot.stateNumber = adoptedStateNumber;
   published.publish();
+}
+
+void PlugProcessor::playControllerPoints(int32 upToOffset, bool rendering)
+{
+  // In order of their offsets across the queues (points of one queue come
+  // in order); points at one offset in queue order.
+  for (;;) {
+    ControllerQueue* earliest = nullptr;
+    int32 earliestOffset = 0;
+    ParamValue earliestValue = 0.0;
+    for (size_t q = 0; q < controllerQueueCount; ++q) {
+      ControllerQueue& c = controllerQueues[q];
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      // A point that cannot be read is skipped.
+      while (c.next < c.points && c.queue->getPoint(c.next, offset, value) != kResultOk) ++c.next;
+      if (c.next >= c.points || offset > upToOffset) continue;
+      if (!earliest || offset < earliestOffset) {
+        earliest = &c;
+        earliestOffset = offset;
+        earliestValue = value;
+      }
+    }
+    if (!earliest) return;
+    ++earliest->next;
+    if (rendering) engine.renderTo(earliestOffset);
+    engine.playController(earliest->id, earliestValue);
+  }
 }
 
 void PlugProcessor::followTransport(const ProcessContext& context)
@@ -208,13 +259,17 @@ void PlugProcessor::followTransport(const ProcessContext& context)
   previousTransportState = state;
 }
 
-void PlugProcessor::playNoteEvents(IEventList& events, bool rendering)
+void PlugProcessor::playEvents(IEventList& events, bool rendering)
 {
   // Each note event acts at its sample offset: the engine renders up to it
-  // first. The count is asked again after each event on purpose.
+  // first, and plays the controller points up to that offset before it, so
+  // a note at the sample of a bend hears the bend. The count is asked again
+  // after each event on purpose.
   for (int32 i = 0; i < events.getEventCount(); ++i) {
     Event event {};
     if (events.getEvent(i, event) != kResultOk) continue;
+    const bool isNote = event.type == Event::kNoteOnEvent || event.type == Event::kNoteOffEvent;
+    if (isNote) playControllerPoints(event.sampleOffset, rendering);
     switch (event.type) {
       case Event::kNoteOnEvent: {
         const NoteOnEvent& on = event.noteOn;
@@ -231,6 +286,7 @@ void PlugProcessor::playNoteEvents(IEventList& events, bool rendering)
       default: break;
     }
   }
+  playControllerPoints(std::numeric_limits<int32>::max(), rendering);
 }
 
 void PlugProcessor::passThroughBypassed(ProcessData& data)
@@ -261,6 +317,8 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
   publishParameters();
 
   if (!data.processContext) {
+    // Nothing renders: the controllers take their values at once.
+    playControllerPoints(std::numeric_limits<int32>::max(), false);
     silenceOutputs(data);
     return kResultOk;
   }
@@ -270,20 +328,21 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
   if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0
       || data.outputs[0].numChannels != 2 || data.symbolicSampleSize != kSample32
       || !data.inputEvents) {
+    playControllerPoints(std::numeric_limits<int32>::max(), false);
     silenceOutputs(data);
     return kResultOk;
   }
 
   if (engine.parameters.bypass) {
     // The notes still reach the voices, which wait without sounding.
-    playNoteEvents(*data.inputEvents, false);
+    playEvents(*data.inputEvents, false);
     passThroughBypassed(data);
     return kResultOk;
   }
   const AudioBusBuffers& output = data.outputs[0];
   engine.startBlock(static_cast<size_t>(data.numSamples), static_cast<float*>(channelBuffer(output, 0)),
                     static_cast<float*>(channelBuffer(output, 1)));
-  playNoteEvents(*data.inputEvents, true);
+  playEvents(*data.inputEvents, true);
   engine.finishBlock();
   return kResultOk;
 }

@@ -3,8 +3,10 @@
 #include "dsp/synthengine.h"
 #include "parameterhandover.h"
 
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/vst/vstaudioeffect.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Steinberg {
@@ -42,7 +44,10 @@ private:
   void publishParameters();
   void followTransport(const Vst::ProcessContext& context);
   // rendering: the engine is in a block and plays each event at its offset.
-  void playNoteEvents(Vst::IEventList& events, bool rendering);
+  void playEvents(Vst::IEventList& events, bool rendering);
+  // The controller points not yet played whose offset is at most
+  // upToOffset, in the order of their offsets.
+  void playControllerPoints(int32 upToOffset, bool rendering);
   void passThroughBypassed(Vst::ProcessData& data);
 
   // Main thread: the block getState would write now.
@@ -53,6 +58,17 @@ private:
   // the LFO.
   uint64_t previousTransportState = 0;
   SynthEngine engine;
+
+  // Audio thread: this block's queues of the MIDI-played controllers and
+  // how far each has been played.
+  struct ControllerQueue {
+    Vst::IParamValueQueue* queue;
+    ParameterID id;
+    int32 points;
+    int32 next;
+  };
+  std::array<ControllerQueue, 8> controllerQueues {};
+  size_t controllerQueueCount = 0;
 
   PendingParameterBlock pending;
   PublishedParameterBlock published;

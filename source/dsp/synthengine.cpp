@@ -1,5 +1,6 @@
 #include "synthengine.h"
 
+#include "../parameter/parameterconversion.h"
 #include "lanevoices.h"
 #include "scalarvoices.h"
 #include "scales.h"
@@ -130,15 +131,45 @@ void SynthEngine::setup(double newSampleRate)
   settleSmoothers = true;
   sustained.fill(false);
   startedHere.fill(false);
+  renderedSinceSetup = false;
 }
+
+namespace {
+
+constexpr bool isControllerSmoother(size_t k) { return k == volume || k == expression || k == pitchBend; }
+
+} // namespace
 
 void SynthEngine::prepareBlock(double /*tempo*/)
 {
-  for (size_t i = 0; i < smoothedCount; ++i) smoothers[i].setTarget(targetOf(smoothedValues[i], parameters), rampLength);
+  for (size_t i = 0; i < smoothedCount; ++i)
+    if (!isControllerSmoother(i)) smoothers[i].setTarget(targetOf(smoothedValues[i], parameters), rampLength);
+  followControllers();
 
   if (settleSmoothers) {
     for (auto& s : smoothers) s.settle();
     settleSmoothers = false;
+  }
+}
+
+void SynthEngine::playController(ParameterID id, double normalized)
+{
+  if (!isPlayedController(idNumber(id))) return;
+  storeNormalized(parameters, id, normalized);
+  followControllers();
+}
+
+void SynthEngine::followControllers()
+{
+  // A ramp planned once runs its course over as many blocks as it takes, so
+  // a stream of controller values glides alike at every buffer size.
+  for (size_t k : {volume, expression, pitchBend}) {
+    const float target = targetOf(smoothedValues[k], parameters);
+    if (!(smoothers[k].target == target)) smoothers[k].setTarget(target, rampLength);
+    // Until the first sample after an activation, values are taken at once:
+    // a song that starts with its volume plays at that volume from its
+    // first note.
+    if (!renderedSinceSetup) smoothers[k].settle();
   }
 
   const bool down = parameters.sustainPedal != 0;
@@ -200,7 +231,10 @@ void SynthEngine::renderSamples(size_t end)
     block.refreshed = true;
   }
 
-  if (block.position < end) startedHere.fill(false);
+  if (block.position < end) {
+    startedHere.fill(false);
+    renderedSinceSetup = true;
+  }
   for (size_t i = block.position; i < end;) {
     const size_t span = std::min(end - i, VoiceSlots::maxSpan);
     renderSpan(span, left ? left + i : nullptr, right ? right + i : nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../parameter/parameterblock.h"
+#include "../parameter/parameterid.h"
 #include "modulationsources.h"
 #include "smoothedvalues.h"
 #include "smoother.h"
@@ -47,12 +48,26 @@ public:
 
   void resetLfoPhase() { lfo.resetPhase(); }
 
-  // Maps the block's parameter values and replans every smoothing ramp.
-  // The first call after each setup puts every smoothed value straight on
-  // its target, so a fresh activation starts at the patch's own levels.
-  // A sustain pedal that went up since the last block releases the voices
-  // it held. The tempo (beats per minute) is not used.
+  // Maps the block's parameter values and replans the smoothing ramp of
+  // every sound parameter; the MIDI-played controllers in the block act as
+  // playController does. The first call after each setup puts every
+  // smoothed value straight on its target, so a fresh activation starts at
+  // the patch's own levels. The tempo (beats per minute) is not used.
   void prepareBlock(double tempo);
+
+  // A MIDI-played controller (volume, expression, pitch bend, sustain
+  // pedal) at the current sample: between startBlock and finishBlock after
+  // renderTo its offset, or between blocks. The value (normalized) goes into
+  // `parameters`; a new volume, expression or bend glides there from where
+  // it stands over the smoothing ramp, a value already aimed at changes
+  // nothing, and their ramps are not planned again at block starts (before
+  // the first sample after a setup, values are taken at once); the pedal
+  // going up releases the voices it held at once. Other ids are ignored.
+  void playController(ParameterID id, double normalized);
+  static constexpr bool isPlayedController(int32_t id)
+  {
+    return id >= idNumber(ParameterID::volume) && id <= idNumber(ParameterID::sustain);
+  }
 
   // pitch: MIDI note number; tuning in cents; velocity 0..1. A note-on
   // takes the first slot that carries the id or is free, else steals the
@@ -96,6 +111,8 @@ public:
 
 private:
   bool isSetUp() const { return slots != nullptr; }
+  // Acts on the controllers' values in `parameters`.
+  void followControllers();
   void renderSamples(size_t end);
   // The next span samples (at most VoiceSlots::maxSpan) into left and right.
   void renderSpan(size_t span, float* left, float* right);
@@ -125,7 +142,8 @@ private:
   float dcX = 0.0f;
   float dcY = 0.0f;
   bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock
-  bool pedalDown = false;       // the sustain pedal as the last prepareBlock saw it
+  bool renderedSinceSetup = false;
+  bool pedalDown = false;       // the sustain pedal as the engine last followed it
   std::array<bool, voiceCount> sustained {}; // note-off came while the pedal was down
   std::array<bool, voiceCount> startedHere {}; // a note began since the last rendered sample
 

@@ -562,9 +562,8 @@ TEST(MidiControllers, ArriveAsParametersAndStayOutOfTheState)
   const float full = peakOf(processor, 8);
   ASSERT_GT(full, 0.01f);
 
-  // Volume 64 and expression 100 of 127, the bend at its centre, the pedal down.
-  // In blocks of 512 samples the 40 ms glide covers a quarter of the
-  // remaining way per block: 40 blocks finish it.
+  // Volume 64 and expression 100 of 127, the bend at its centre, the pedal
+  // down; their 40 ms glides end within the 40 blocks.
   peakOf(processor, 40, {{54, 64 / 127.0}, {55, 100 / 127.0}, {56, 8192 / 16383.0}, {57, 1.0}});
   const float quieter = peakOf(processor, 8);
   EXPECT_NEAR(20.0 * std::log10(quieter / full), -16.06, 0.3);
@@ -592,6 +591,126 @@ TEST(MidiControllers, TheSustainPedalHoldsNotesUntilItGoesUp)
   Block(512).change(57, 63 / 127.0).processWith(processor);
   peakOf(processor, 8);
   EXPECT_LT(peakOf(processor, 4), 1e-5f) << "silent but for the DC blocker's last ripple";
+}
+
+// One action of a block at a sample offset: a controller point or a note.
+struct Action {
+  int32 offset;
+  enum Kind { point, on, off } kind;
+  int32 id; // parameter id, or note id
+  double value = 0.0; // normalized
+  int16 pitch = 60;
+};
+
+// The output of a processor that plays a held chord (pedal down, note-offs
+// given), then the actions in one block of `length`, then three blocks more.
+// With `split` every action gets a block that starts at its offset instead.
+std::vector<float> playActions(const std::vector<Action>& actions, int32 length, bool split)
+{
+  Processor processor;
+  std::vector<float> out;
+  auto keep = [&](Block& b) {
+    b.processWith(processor);
+    const auto s = b.left.samples();
+    out.insert(out.end(), s.begin(), s.end());
+  };
+  Block start(512);
+  start.change(57, 1.0).noteOn(1, 48).noteOn(2, 55).noteOn(3, 60);
+  keep(start);
+  Block held(512);
+  held.noteOff(1, 48).noteOff(2, 55).noteOff(3, 60);
+  keep(held);
+  auto add = [](Block& b, const Action& a, int32 offset) {
+    if (a.kind == Action::point) b.change(static_cast<ParamID>(a.id), a.value, offset);
+    if (a.kind == Action::on) b.noteOn(a.id, a.pitch, 0.8f, offset);
+    if (a.kind == Action::off) b.noteOff(a.id, a.pitch, offset);
+  };
+  if (!split) {
+    Block block(length);
+    for (const Action& a : actions) add(block, a, a.offset);
+    keep(block);
+  } else {
+    int32 at = 0;
+    size_t next = 0;
+    while (at < length) {
+      int32 end = length;
+      for (const Action& a : actions)
+        if (a.offset > at) end = std::min(end, a.offset);
+      Block block(end - at);
+      for (; next < actions.size() && actions[next].offset == at; ++next) add(block, actions[next], 0);
+      keep(block);
+      at = end;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    Block after(1024);
+    keep(after);
+  }
+  return out;
+}
+
+TEST(MidiControllers, ActAtTheirSampleAsAtABlockStart)
+{
+  // Controller points at their offsets sound exactly like the same points
+  // at the start of blocks that begin there. Before, the block's last point
+  // acted at its start: a re-pedal inside a block was lost, a pedal-up came
+  // early.
+  const struct {
+    const char* name;
+    std::vector<Action> actions; // by offset; at one offset, points first
+  } cases[] = {
+    {"a re-pedal 10 ms apart", {{200, Action::point, 57, 0.0}, {680, Action::point, 57, 1.0},
+                                {800, Action::on, 9, 0.0, 72}, {900, Action::off, 9, 0.0, 72}}},
+    {"a pedal-down at the sample of a note-off", {{100, Action::point, 57, 0.0}, {120, Action::on, 9, 0.0, 72},
+                                                  {300, Action::point, 57, 1.0}, {300, Action::off, 9, 0.0, 72}}},
+    {"a bend at the sample of a note-on", {{300, Action::point, 56, 0.9}, {300, Action::on, 9, 0.0, 72}}},
+    {"volume and expression moves", {{100, Action::point, 54, 0.5}, {400, Action::point, 55, 0.7},
+                                     {700, Action::point, 54, 0.9}, {1000, Action::point, 55, 1.0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto inOneBlock = playActions(c.actions, 1024, false);
+    const auto split = playActions(c.actions, 1024, true);
+    ASSERT_EQ(inOneBlock.size(), split.size());
+    EXPECT_TRUE(inOneBlock == split);
+  }
+}
+
+TEST(MidiControllers, ARePedalReleasesTheOldChordAtThePedalUp)
+{
+  // Up at 200, down again 10 ms later: the chord held before ends; the
+  // note played after is held.
+  const auto repedal = playActions({{200, Action::point, 57, 0.0}, {680, Action::point, 57, 1.0},
+                                    {800, Action::on, 9, 0.0, 72}, {900, Action::off, 9, 0.0, 72}}, 1024, false);
+  const auto newNoteOnly = [] {
+    std::vector<float> out;
+    Processor processor;
+    Block(512).change(57, 1.0).processWith(processor);
+    for (int b = 0; b < 2; ++b) {
+      Block block(b == 0 ? 512 : 1024);
+      if (b == 1) block.noteOn(9, 72, 0.8f, 800).noteOff(9, 72, 900);
+      block.processWith(processor);
+    }
+    for (int i = 0; i < 3; ++i) {
+      Block after(1024);
+      after.processWith(processor);
+      const auto s = after.left.samples();
+      out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+  }();
+  // The last block: the chord is gone, the held new note alone sounds on.
+  const std::vector<float> last(repedal.end() - 1024, repedal.end());
+  const std::vector<float> alone(newNoteOnly.end() - 1024, newNoteOnly.end());
+  float peak = 0.0f, difference = 0.0f;
+  for (size_t i = 0; i < last.size(); ++i) {
+    peak = std::max(peak, std::abs(alone[i]));
+    difference = std::max(difference, std::abs(last[i] - alone[i]));
+  }
+  // What is left of the chord is the DC blocker's settling, far below a
+  // chord that sounds on (about 0.1 here).
+  EXPECT_GT(peak, 0.01f) << "the new note is held by the pedal";
+  EXPECT_LT(difference, 2e-3f) << "the old chord has ended";
 }
 
 // --- activation --------------------------------------------------------------

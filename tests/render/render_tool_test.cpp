@@ -213,6 +213,66 @@ TEST_F(RenderTool, AnOrdinaryMidiFileWithVolumeAndExpressionPlaysBelowFullScale)
   EXPECT_LT(peak, 1.0f) << "no clipping";
 }
 
+TEST_F(RenderTool, ControllersSoundTheSameAtEveryBufferSize)
+{
+  // A ±30-cent bend vibrato (a point every 5 ms), volume moves and quick
+  // re-pedals (up, and down again 10 ms later) over a chord and a melody.
+  // The controllers act at their sample and their glides are planned once,
+  // so only the buffer size differs between the renders, and nothing of it
+  // is heard. (The sound's own parameters keep their per-block smoothing;
+  // none of them moves here.)
+  struct Timed {
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Timed> timed;
+  constexpr uint32_t ticksPerSecond = 960;
+  timed.push_back({0, {0xb0, 64, 127}});
+  for (uint8_t pitch : {48, 55, 64}) {
+    timed.push_back({0, {0x90, pitch, 90}});
+    timed.push_back({200, {0x80, pitch, 64}});
+  }
+  for (uint32_t tick = 5; tick < 3 * ticksPerSecond; tick += 5) {
+    // 30 cents of a 2-semitone range: 8192 +- 1229, at 6 Hz.
+    const double phase = 2.0 * M_PI * 6.0 * tick / ticksPerSecond;
+    const int bend = 8192 + int(std::lround(1229.0 * std::sin(phase)));
+    timed.push_back({tick, {0xe0, uint8_t(bend & 0x7f), uint8_t(bend >> 7)}});
+    if (tick % 240 == 0) timed.push_back({tick, {0xb0, 7, uint8_t(70 + (tick / 240) * 7 % 57)}});
+    if (tick % 720 == 0) {
+      timed.push_back({tick, {0xb0, 64, 0}});
+      timed.push_back({tick + 10, {0xb0, 64, 127}});
+    }
+    if (tick % 480 == 0) {
+      const uint8_t pitch = uint8_t(72 + tick / 480);
+      timed.push_back({tick + 12, {0x90, pitch, 100}});
+      timed.push_back({tick + 300, {0x80, pitch, 64}});
+    }
+  }
+  timed.push_back({3 * ticksPerSecond, {0xb0, 64, 0}});
+  std::stable_sort(timed.begin(), timed.end(), [](const Timed& x, const Timed& y) { return x.tick < y.tick; });
+  TrackEvents events;
+  uint32_t now = 0;
+  for (const Timed& e : timed) {
+    events.raw(e.tick - now, {e.bytes[0], e.bytes[1], e.bytes[2]});
+    now = e.tick;
+  }
+  writeBytes(scratch.file("controllers.mid"), midiFile(0, 480, {events.endOfTrack().bytes()}));
+
+  std::vector<Sound> sounds;
+  for (int block : {32, 512, 1024, 4096})
+    sounds.push_back(render("block" + std::to_string(block) + ".wav",
+                            {scratch.file("controllers.mid"), "--block", std::to_string(block)}));
+  size_t common = sounds[0].left.size();
+  for (const Sound& s : sounds) common = std::min(common, s.left.size());
+  ASSERT_GT(common, size_t(3 * 44100));
+  for (size_t k = 1; k < sounds.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<float> a(sounds[0].left.begin(), sounds[0].left.begin() + long(common));
+    const std::vector<float> b(sounds[k].left.begin(), sounds[k].left.begin() + long(common));
+    EXPECT_TRUE(a == b);
+  }
+}
+
 TEST_F(RenderTool, PitchBendAndTheSustainPedalComeFromTheMidiFile)
 {
   // A sine without a filter, bent fully up at one second; the pedal goes
