@@ -61,8 +61,13 @@ TEST(RealTime, ProcessNeitherAllocatesNorFrees)
       for (int n = 0; n < 40; ++n) block->noteOn(b % 4 ? b * 100 + n : -1, static_cast<int16>(30 + n), 0.8f, n * 13);
     if (b % 2 == 1)
       for (int n = 0; n < 20; ++n) block->noteOff((b - 1) % 4 ? (b - 1) * 100 + n : -1, static_cast<int16>(30 + n), n * 25);
-    // The MIDI controllers: volume and expression, the bend and the pedal.
-    block->change(54, (b % 7) / 6.0).change(55, (b % 3) / 2.0).change(56, (b % 5) / 4.0).change(57, b % 4 < 2 ? 1.0 : 0.0);
+    // The MIDI controllers: volume and expression, the bend and the pedal,
+    // each with points through the block, played at their samples.
+    for (int32 offset : {0, 97, 260, 511}) {
+      const int k = b + offset;
+      block->change(54, (k % 7) / 6.0, offset).change(55, (k % 3) / 2.0, offset).change(56, (k % 5) / 4.0, offset);
+      block->change(57, k % 4 < 2 ? 1.0 : 0.0, offset);
+    }
     if (b == 10) block->change(0, 1.0);
     if (b == 12) block->change(0, 0.0);
     block->playing(b % 8 < 4);
