@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks what a built binary needs from the machine that loads it: every
 # shared library in its dynamic section (NEEDED) must be on the allow-list of
-# its kind, and it may carry no RPATH or RUNPATH (a folder of the build
-# machine). Fails, naming them, when it needs anything else.
+# its kind, the C and C++ runtimes no newer than the versions below, and it
+# may carry no RPATH or RUNPATH (a folder of the build machine). Fails,
+# naming them, when it needs anything else.
 #   bash needed_libraries.sh READELF plugin|renderer FILE
 set -euo pipefail
 
@@ -29,6 +30,11 @@ desktop=(
   # glib
   libglib-2.0 libgobject-2.0 libgio-2.0 libgmodule-2.0
 )
+# The newest version of each runtime a binary may ask for: glibc 2.34 and the
+# C++ runtime of GCC 11, which Debian 12, Ubuntu 22.04 and their successors
+# have.
+newest_allowed=(GLIBC_2.34 GLIBCXX_3.4.29 CXXABI_1.3.13)
+
 case $kind in
   # A DAW's machine has a desktop; nothing else may be expected there.
   plugin) allowed=("${runtimes[@]}" "${desktop[@]}") ;;
@@ -70,6 +76,19 @@ if ((${#foreign[@]})); then
   echo "$file needs libraries outside the $kind allow-list: ${foreign[*]}"
   status=1
 fi
+# The symbol versions it asks of its libraries (GLIBC_2.34 and the like).
+mapfile -t versions < <("$readelf" -V "$file" |
+  sed -n '/Version needs section/,$ s/.*Name: \([A-Za-z]*_[0-9.]*\) .*/\1/p' | sort -u)
+for version in "${versions[@]}"; do
+  for newest in "${newest_allowed[@]}"; do
+    [[ ${version%_*} == "${newest%_*}" ]] || continue
+    if [[ $(printf '%s\n' "${version##*_}" "${newest##*_}" | sort -V | tail -n 1) != "${newest##*_}" ]]; then
+      echo "$file asks for $version, newer than $newest"
+      status=1
+    fi
+  done
+done
+
 search_paths=$(grep -E '\((RPATH|RUNPATH)\)' <<<"$dynamic" || true)
 if [[ -n $search_paths ]]; then
   echo "$file carries library search paths of the build machine:"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # needed_libraries.sh on a module that needs libsndfile, which is on the
 # renderer's allow-list but not the plug-in's: the check must pass the one
-# and reject the other, naming the library.
-#   bash needed_libraries_rejection_test.sh CHECK READELF MODULE
+# and reject the other, naming the library. And on a module that asks for a
+# newer glibc than the check allows.
+#   bash needed_libraries_rejection_test.sh CHECK READELF SNDFILE_MODULE NEW_GLIBC_MODULE
 set -euo pipefail
 check_script=$1
 readelf=$2
 module=$3
+new_glibc_module=$4
 passes=0
 failures=0
 check() { # description, then a command that must succeed
@@ -30,6 +32,12 @@ check "names the library" grep -q "outside the plugin allow-list: libsndfile.so.
 status=0
 said=$(bash "$check_script" "$readelf" renderer "$module") || status=$?
 check "takes the same module with the renderer's list" test "$status" = 0
+
+status=0
+said=$(bash "$check_script" "$readelf" renderer "$new_glibc_module") || status=$?
+echo "$said"
+check "rejects a binary that asks for a newer glibc" test "$status" = 1
+check "names the version" grep -q "asks for GLIBC_2.36, newer than GLIBC_2.34$" <<<"$said"
 
 status=0
 said=$(bash "$check_script" "$readelf" plugin "$check_script" 2>&1) || status=$?
