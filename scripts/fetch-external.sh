@@ -5,7 +5,8 @@
 #   highway   the Highway SIMD library 1.0.3, into external/highway-1.0.3/
 #
 # Each comes from the upstream tarballs of the Debian source package of that
-# name, downloaded by their paths in the archive's pool. Those paths hold
+# name, downloaded by their paths in the archive's pool (with the fixes in
+# scripts/patches that a source lists applied on top). Those paths hold
 # only the upstream version, so they stay the same while Debian revises its
 # packaging (the -4 of vst3sdk 3.7.10.14+~4.13.3-4), and no source index or
 # .dsc is needed. The archive URI is read from the machine's own apt
@@ -34,8 +35,9 @@ all_sources=(vst3sdk highway)
 
 # Sets, for one source: upstream_version, folder, pool_folder, folder_of
 # (tarball -> folder inside the tree, "." the tree itself, the main tarball
-# first in main_tarball), sha256_of and required_files (one file per part
-# that the build cannot do without).
+# first in main_tarball), sha256_of, required_files (one file per part that
+# the build cannot do without) and patches (files in scripts/patches, applied
+# in this order to the unpacked tree).
 describe_vst3sdk() {
   upstream_version="3.7.10.14+~4.13.3"
   folder=vst3sdk-3.7.10
@@ -83,10 +85,13 @@ describe_highway() {
     hwy/targets.cc
     hwy/contrib/math/math-inl.h
   )
+  # Drop a patch when moving to an upstream version that has its fix.
+  patches=(highway-1.0.3-scalar-bitcast.patch)
 }
 
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 external="$project_root/external"
+patch_folder="$project_root/scripts/patches"
 stamp_name=".fetch-complete"
 
 fail() {
@@ -94,9 +99,18 @@ fail() {
   exit 1
 }
 
+# What the stamp of a complete tree says: the version and the patches.
+stamp_text() {
+  echo "$source $upstream_version"
+  local p
+  for p in "${patches[@]}"; do
+    echo "patched with $p"
+  done
+}
+
 tree_is_complete() {
   local dir=$1
-  [[ -f "$dir/$stamp_name" ]] || return 1
+  [[ -f "$dir/$stamp_name" && "$(cat "$dir/$stamp_name")" == "$(stamp_text)" ]] || return 1
   local f
   for f in "${required_files[@]}"; do
     [[ -e "$dir/$f" ]] || return 1
@@ -203,7 +217,7 @@ fetch() {
   local source=$1
   local upstream_version folder pool_folder main_tarball
   local -A folder_of=() sha256_of=()
-  local -a required_files=()
+  local -a required_files=() patches=()
   "describe_$source"
 
   local target="$external/$folder"
@@ -211,7 +225,7 @@ fetch() {
     return 0
   fi
   if [[ -e "$target" ]]; then
-    fail "$target exists but is incomplete; remove it and run this script again."
+    fail "$target exists but is incomplete or fetched with other patches; remove it and run this script again."
   fi
 
   work="$external/.$source-download"
@@ -229,17 +243,23 @@ fetch() {
     unpack "$work/download/$name" "$staging/$part"
   done
 
+  for name in "${patches[@]}"; do
+    patch -d "$staging" -p1 --forward --quiet <"$patch_folder/$name" ||
+      fail "could not apply $name to $source $upstream_version."
+  done
+
   local f
   for f in "${required_files[@]}"; do
     [[ -e "$staging/$f" ]] || fail "the unpacked $source lacks $f; the tarballs do not have the expected layout."
   done
-  echo "$source $upstream_version" >"$staging/$stamp_name"
+  stamp_text >"$staging/$stamp_name"
   mv "$staging" "$target"
   rm -rf "$work"
   echo "fetch-external: $source $upstream_version is in $target"
 }
 
 [[ -x /usr/lib/apt/apt-helper ]] || fail "apt's /usr/lib/apt/apt-helper is missing; this script needs a Debian system with apt."
+command -v patch >/dev/null || fail "the patch program is missing (Debian package patch; scripts/install-deps.sh installs it)."
 
 requested=("$@")
 ((${#requested[@]})) || requested=("${all_sources[@]}")
