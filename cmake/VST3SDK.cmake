@@ -4,7 +4,7 @@
 #
 # VST3_SDK_ROOT (CMake cache or environment) points at an SDK checkout of the
 # user's own; without it the build uses external/vst3sdk-3.7.10, which
-# scripts/fetch-vst3sdk.sh provides (scripts/build-project.sh runs it).
+# scripts/fetch-external.sh provides (scripts/build-project.sh runs it).
 
 set(ZEMBREL_FETCHED_SDK_ROOT ${PROJECT_SOURCE_DIR}/external/vst3sdk-3.7.10)
 
@@ -16,7 +16,7 @@ else()
   set(zembrel_sdk_root ${ZEMBREL_FETCHED_SDK_ROOT})
   if(NOT EXISTS ${zembrel_sdk_root}/.fetch-complete)
     message(FATAL_ERROR "Zembrel: the VST 3 SDK is not in ${zembrel_sdk_root} yet. "
-      "Run scripts/fetch-vst3sdk.sh (or scripts/build-project.sh, which runs it) "
+      "Run scripts/fetch-external.sh (or scripts/build-project.sh, which runs it) "
       "and configure again, or set VST3_SDK_ROOT to an SDK checkout of your own.")
   endif()
 endif()
@@ -24,7 +24,7 @@ get_filename_component(zembrel_sdk_root ${zembrel_sdk_root} ABSOLUTE)
 if(NOT EXISTS ${zembrel_sdk_root}/pluginterfaces/base/funknown.h)
   message(FATAL_ERROR "Zembrel: ${zembrel_sdk_root} does not hold a VST 3 SDK "
     "(pluginterfaces/base/funknown.h is missing). Point VST3_SDK_ROOT at one, "
-    "or unset it to use scripts/fetch-vst3sdk.sh.")
+    "or unset it to use scripts/fetch-external.sh.")
 endif()
 message(STATUS "Zembrel: VST 3 SDK in ${zembrel_sdk_root}")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, fetches the VST 3 SDK when needed and builds the
-# whole project (plug-in, tools, tests) in build/.
+# Installs what is missing, fetches the external sources when needed (the
+# VST 3 SDK and Highway) and builds the whole project (plug-in, tools, tests)
+# in build/.
 #
 # ZEMBREL_BUILD_DIR names another build folder; ZEMBREL_JOBS limits the
 # number of parallel compile jobs (default: one per processor).
@@ -12,9 +13,9 @@ jobs=${ZEMBREL_JOBS:-$(nproc)}
 
 bash "$root/scripts/install-deps.sh"
 # An SDK of the user's own (VST3_SDK_ROOT) needs no fetching.
-if [[ -z "${VST3_SDK_ROOT:-}" ]]; then
-  bash "$root/scripts/fetch-vst3sdk.sh"
-fi
+sources=(highway)
+[[ -n "${VST3_SDK_ROOT:-}" ]] || sources+=(vst3sdk)
+bash "$root/scripts/fetch-external.sh" "${sources[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

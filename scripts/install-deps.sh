@@ -4,10 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev patch
   libgtest-dev libgmock-dev googletest libbenchmark-dev libsndfile1-dev
-  # SIMD voice lanes with run-time dispatch
-  libhwy-dev
   # VST 3 SDK and VSTGUI on Linux
   libx11-xcb-dev libxcb-util-dev libxcb-cursor-dev libxcb-xkb-dev
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev libfontconfig1-dev

@@ -1,10 +1,9 @@
 #pragma once
 
-// The build passes the project version (CMake's PROJECT_VERSION), so the
-// factory, the bundle's moduleinfo.json and the project agree on one number.
-#ifndef ZEMBREL_VERSION_STRING
-#error "ZEMBREL_VERSION_STRING must be defined by the build"
-#endif
+// ZEMBREL_VERSION_STRING is the project's version, which CMake writes into
+// projectversion.h, so the factory, the bundle's moduleinfo.json, the
+// editor's credits and the project agree on one number.
+#include "projectversion.h"
 
 #define ZEMBREL_VENDOR "Tarvik"
 #define ZEMBREL_VENDOR_URL ""

@@ -1,5 +1,6 @@
 // The module's entry points and the factory's records, as a host reads them.
 
+#include "projectversion.h"
 #include "testhost.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -103,7 +104,7 @@ TEST(Factory, ListsTheProcessorAndThenTheController)
     EXPECT_STREQ(info.subCategories, expected[i].subCategories);
     EXPECT_EQ(info.cardinality, PClassInfo::kManyInstances);
     EXPECT_STREQ(info.vendor, "");
-    EXPECT_STREQ(info.version, "0.1.0.1");
+    EXPECT_STREQ(info.version, ZEMBREL_VERSION_STRING);
     // The SDK the module is really built with.
     EXPECT_STREQ(info.sdkVersion, kVstVersionString);
   }
@@ -144,7 +145,7 @@ TEST(Bundle, CarriesAModuleInfoFileDescribingBothClasses)
   text << file.rdbuf();
   EXPECT_NE(text.str().find("\"" + processorClass().ID().toString() + "\""), std::string::npos);
   EXPECT_NE(text.str().find("\"" + controllerClass().ID().toString() + "\""), std::string::npos);
-  EXPECT_NE(text.str().find("\"Version\": \"0.1.0.1\""), std::string::npos);
+  EXPECT_NE(text.str().find("\"Version\": \"" ZEMBREL_VERSION_STRING "\""), std::string::npos);
 }
 
 } // namespace

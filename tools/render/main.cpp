@@ -10,6 +10,7 @@
 #include "performance.h"
 #include "plugininstance.h"
 #include "presetio.h"
+#include "projectversion.h"
 #include "presetlookup.h"
 #include "progressbar.h"
 #include "renderer.h"
@@ -34,9 +35,6 @@
 #endif
 #ifndef ZEMBREL_FACTORY_PRESETS
 #define ZEMBREL_FACTORY_PRESETS ""
-#endif
-#ifndef ZEMBREL_VERSION
-#define ZEMBREL_VERSION "unknown"
 #endif
 
 using namespace Zembrel::Render;
@@ -224,7 +222,7 @@ int run(const std::vector<std::string>& arguments)
     return 0;
   }
   if (options.version) {
-    std::printf("%s %s\n", programName, ZEMBREL_VERSION);
+    std::printf("%s %s\n", programName, ZEMBREL_VERSION_STRING);
     return 0;
   }
   if (!options.presetIn.empty()) options.presetIn = findPreset(options.presetIn, presetFoldersHere());

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The release archive as a user gets it: CPack writes it, it unpacks into one
+# folder that holds what the build made, the SDK's validator passes the
+# unpacked bundle, the unpacked renderer renders through it what the build's
+# own renderer renders, and the commands of its INSTALL text put each part
+# in its place.
+#   bash release_archive_test.sh CMAKE CPACK BUILD VERSION BUNDLE PRESETS RENDERER VALIDATOR
+set -euo pipefail
+if (($# != 8)); then
+  echo "usage: release_archive_test.sh CMAKE CPACK BUILD VERSION BUNDLE PRESETS RENDERER VALIDATOR" >&2
+  exit 2
+fi
+cmake=$1
+cpack=$2
+build=$3
+version=$4
+built_bundle=$5
+built_presets=$6
+built_renderer=$7
+validator=$8
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+passes=0
+failures=0
+check() { # description, then a command that must succeed
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+finish() {
+  echo "$passes passed, $failures failed"
+  ((failures == 0))
+  exit
+}
+
+name="Zembrel-$version-linux-x86_64"
+archive="$scratch/package/$name.tar.gz"
+if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  check "CPack makes the archive" false
+  finish
+fi
+check "CPack writes $name.tar.gz" test -f "$archive"
+[[ -f $archive ]] || finish
+check "everything in the archive is inside the folder $name" \
+  test "$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)" = "$name"
+
+mkdir "$scratch/unpacked"
+tar -xzf "$archive" -C "$scratch/unpacked"
+release="$scratch/unpacked/$name"
+check "holds the plug-in, the presets, the renderer, README.md, INSTALL and the licences" \
+  test "$(cd "$release" && ls -A | tr '\n' ' ')" = "INSTALL README.md Zembrel.vst3 licenses presets zembrel-render "
+check "holds the bundle the build made" diff -r "$built_bundle" "$release/Zembrel.vst3"
+check "holds the build's factory presets in their category folders" diff -r "$built_presets" "$release/presets"
+check "holds the renderer the build made" cmp -s "$built_renderer" "$release/zembrel-render"
+check "the renderer is executable" test -x "$release/zembrel-render"
+check "the module is executable" test -x "$release/Zembrel.vst3/Contents/x86_64-linux/Zembrel.so"
+check "INSTALL names the version" grep -q "^Zembrel $version " "$release/INSTALL"
+
+"$cmake" --install "$build" --prefix "$scratch/installed" >/dev/null
+check "cmake --install writes the same files as the archive holds" diff -r "$scratch/installed" "$release"
+
+validator_status=0
+"$validator" "$release/Zembrel.vst3" >"$scratch/validator.log" 2>&1 || validator_status=$?
+check "the SDK's validator passes the unpacked bundle" test "$validator_status" = 0
+check "the validator reports no errors" bash -c '! grep -q "ERROR:" "$1"' _ "$scratch/validator.log"
+((validator_status == 0)) || tail -n 30 "$scratch/validator.log"
+
+# One factory preset rendered from the unpacked files, in a home of its own,
+# and the same through the build's files.
+preset=$(cd "$release/presets" && find . -name '*.vstpreset' | sort | head -n 1)
+preset=${preset#./}
+render_status=0
+HOME="$scratch/home" "$release/zembrel-render" --quiet --plugin "$release/Zembrel.vst3" \
+  --preset "$release/presets/$preset" -o "$scratch/unpacked.wav" || render_status=$?
+check "the unpacked renderer renders $preset through the unpacked bundle" test "$render_status" = 0
+"$built_renderer" --quiet --plugin "$built_bundle" --preset "$built_presets/$preset" -o "$scratch/built.wav"
+check "and writes what the build's renderer writes" cmp -s "$scratch/built.wav" "$scratch/unpacked.wav"
+
+# The commands INSTALL gives, from its "In a terminal" line to the blank line
+# after them, run in the unpacked folder for a fresh home.
+commands=$(awk '/^In a terminal/ { on = 1; next } on && /^  / { print; seen = 1; next } seen { exit }' "$release/INSTALL")
+check "INSTALL gives the commands to install" test -n "$commands"
+mkdir -p "$scratch/user"
+install_status=0
+(cd "$release" && HOME="$scratch/user" bash -euo pipefail -c "$commands") || install_status=$?
+check "the commands run" test "$install_status" = 0
+check "they put the bundle into ~/.vst3" diff -r "$built_bundle" "$scratch/user/.vst3/Zembrel.vst3"
+check "the presets into ~/.vst3/presets/Tarvik/Zembrel" diff -r "$built_presets" "$scratch/user/.vst3/presets/Tarvik/Zembrel"
+check "and the renderer into ~/.local/bin" test -x "$scratch/user/.local/bin/zembrel-render"
+
+finish
