@@ -45,7 +45,7 @@ tresult PLUGIN_API TestController::setParamNormalized (ParamID id, ParamValue va
 IPlugView* PLUGIN_API TestController::createView (FIDString name)
 {
 	if (name && std::strcmp (name, ViewType::kEditor) == 0)
-		return new PlugEditor (this);
+		return new PlugEditor (this, editorScale);
 	return nullptr;
 }
 

@@ -42,6 +42,9 @@ public:
 
 	tresult PLUGIN_API initialize (FUnknown* context) override;
 	IPlugView* PLUGIN_API createView (FIDString name) override;
+
+	// Kept for all its editors, as the plug-in's controller keeps it.
+	EditorScale editorScale;
 };
 
 // A value for every parameter that no control shows by default: knobs get
