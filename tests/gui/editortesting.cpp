@@ -122,9 +122,22 @@ void EditorTest::TearDown ()
 
 void EditorTest::openEditor ()
 {
+	createEditor ();
+	if (view)
+		attachEditor ();
+}
+
+void EditorTest::createEditor ()
+{
 	view = Steinberg::owned (controller->createView (ViewType::kEditor));
 	ASSERT_TRUE (view);
+}
+
+void EditorTest::attachEditor ()
+{
 	plugFrame = Steinberg::owned (new TestPlugFrame);
+	// The host's window takes the size the editor asks for.
+	plugFrame->onResize = [this] (const ViewRect& size) { window->resize (size.getWidth (), size.getHeight ()); };
 	ASSERT_EQ (kResultOk, view->setFrame (plugFrame));
 	ASSERT_EQ (kResultOk, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID));
 	ASSERT_NE (nullptr, frame ());

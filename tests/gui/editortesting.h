@@ -66,6 +66,9 @@ protected:
 
 	// createView, setFrame and attached into the host window.
 	void openEditor ();
+	// The two halves of openEditor, for what a host does in between.
+	void createEditor ();
+	void attachEditor ();
 	void closeEditor ();
 
 	VSTGUI::CFrame* frame () const;
