@@ -67,7 +67,7 @@ IPlugView* PLUGIN_API PlugController::createView(FIDString name)
 {
   if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
 #ifdef ZEMBREL_HAS_EDITOR
-  return new (std::nothrow) PlugEditor(this);
+  return new (std::nothrow) PlugEditor(this, editorScale);
 #else
   return nullptr;
 #endif

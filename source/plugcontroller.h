@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editorscale.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
@@ -8,8 +9,9 @@ namespace Synth {
 
 // The edit controller: publishes the parameters, follows the processor's
 // state when the host hands it over, maps MIDI volume, expression, pitch
-// bend and the sustain pedal to their parameters and creates the editor. Keeps no state of its own: the host
-// carries everything between it and the processor.
+// bend and the sustain pedal to their parameters and creates the editor. Keeps none of the
+// sound's state: the host carries everything between it and the processor. What it keeps is the
+// host's display scale, for the editors it creates.
 class PlugController : public Vst::EditController, public Vst::IMidiMapping {
 public:
   static FUnknown* createInstance(void* context);
@@ -37,6 +39,10 @@ public:
 
 private:
   void registerParameters();
+
+  // The content scale factor the host last set on an editor of this controller; a new editor
+  // opens at it.
+  Vst::EditorScale editorScale;
 };
 
 } // namespace Synth

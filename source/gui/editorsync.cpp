@@ -39,7 +39,11 @@ void PlugEditor::onMouseEvent (MouseEvent& event, CFrame* eventFrame)
 	FUnknownPtr<IComponentHandler3> contextMenuHost (handler);
 	if (!contextMenuHost)
 		return;
-	auto control = dynamic_cast<CControl*> (eventFrame->getViewAt (event.mousePosition));
+	// Mouse observers get the position in layout pixels, the frame's lookup
+	// and the host's menu take the window's physical pixels.
+	CPoint where (event.mousePosition);
+	eventFrame->getTransform ().transform (where);
+	auto control = dynamic_cast<CControl*> (eventFrame->getViewAt (where));
 	if (!control)
 		return;
 	// Captions, labels, the splash label and the credit view have no menu.
@@ -50,7 +54,7 @@ void PlugEditor::onMouseEvent (MouseEvent& event, CFrame* eventFrame)
 	auto menu = Steinberg::owned (contextMenuHost->createContextMenu (this, &id));
 	if (!menu)
 		return;
-	menu->popup (static_cast<UCoord> (event.mousePosition.x), static_cast<UCoord> (event.mousePosition.y));
+	menu->popup (static_cast<UCoord> (where.x), static_cast<UCoord> (where.y));
 	// The control under the mouse must not see this click as well.
 	event.consumed = true;
 }

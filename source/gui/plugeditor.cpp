@@ -10,10 +10,57 @@ namespace Vst {
 
 using namespace VSTGUI;
 
-PlugEditor::PlugEditor (EditController* controller) : VSTGUIEditor (controller, nullptr)
+PlugEditor::PlugEditor (EditController* controller, EditorScale& scale)
+: VSTGUIEditor (controller, nullptr), scale (scale)
 {
 	// getSize reports the editor's size before the view is opened.
-	setRect (viewRect);
+	setRect (scaledRect ());
+}
+
+ViewRect PlugEditor::scaledRect () const
+{
+	return ViewRect (0, 0, scale.physical (viewRect.getWidth ()), scale.physical (viewRect.getHeight ()));
+}
+
+void PlugEditor::zoomFrame (int32 width, int32 height)
+{
+	// setZoom scales the frame's present size, which was rounded to whole
+	// pixels at the factor before; the window's own size follows.
+	if (frame->getZoom () != scale.factor ())
+		frame->setZoom (scale.factor ());
+	frame->setSize (width, height);
+}
+
+tresult PLUGIN_API PlugEditor::setContentScaleFactor (ScaleFactor factor)
+{
+	if (!scale.set (factor))
+		return kInvalidArgument;
+	ViewRect size = scaledRect ();
+	if (!frame)
+	{
+		setRect (size);
+		return kResultTrue;
+	}
+	// The window keeps its size (only the zoom changes), or there is no host
+	// to ask: the editor rescales at once.
+	if (!plugFrame || (size.getWidth () == rect.getWidth () && size.getHeight () == rect.getHeight ()))
+	{
+		zoomFrame (size.getWidth (), size.getHeight ());
+		setRect (size);
+		return kResultTrue;
+	}
+	// The window changes size only in onSize, which the host calls from
+	// within resizeView once its own window has the new size.
+	return plugFrame->resizeView (this, &size) == kResultTrue ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API PlugEditor::onSize (ViewRect* newSize)
+{
+	if (!newSize)
+		return kInvalidArgument;
+	if (frame)
+		zoomFrame (newSize->getWidth (), newSize->getHeight ());
+	return VSTGUIEditor::onSize (newSize);
 }
 
 tresult PLUGIN_API PlugEditor::attached (void* parent, FIDString type)
@@ -51,6 +98,9 @@ bool PLUGIN_API PlugEditor::open (void* parent, const PlatformType& /*platformTy
 	setIdleRate (16);
 	frame = new CFrame (CRect (viewRect.left, viewRect.top, viewRect.right, viewRect.bottom), this);
 	frame->setBackgroundColor (colorWhite);
+	// Before the window exists, so that it is made at its scaled size.
+	const ViewRect size = scaledRect ();
+	zoomFrame (size.getWidth (), size.getHeight ());
 	frame->registerMouseObserver (this);
 	if (!frame->open (parent, PlatformType::kDefaultNative, config))
 	{

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editorscale.h"
 #include "parametertag.h"
 #include "splashlabel.h"
 
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vstguieditor.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -18,9 +20,17 @@ namespace Vst {
 
 struct ViewPlace;
 
-// The plug-in's editor: a fixed 650 x 530 window, drawn with vector graphics
+// The plug-in's editor: a fixed 650 x 530 layout, drawn with vector graphics
 // only, with one control per parameter except Bypass, grouped under framed
 // captions, and a splash label that opens the credit view.
+//
+// On a high-resolution display the host sets a content scale factor f
+// (IPlugViewContentScaleSupport): the window is then 650 f x 530 f physical
+// pixels and the frame's zoom draws every view, text and line f times as
+// large, while the views and the mouse work in layout pixels (a knob's
+// whole range is still 250 of them, 250 f physical pixels). The factor
+// lives in the controller's EditorScale, so an editor made again for the
+// same controller opens at it. A host that sets none gets f = 1.
 //
 // Controls read their parameter's value from the controller when the editor
 // opens, and follow it while the editor is open: the editor is a dependent
@@ -33,14 +43,29 @@ struct ViewPlace;
 //
 // The controls belong to the frame; the editor finds a parameter's control
 // by its tag, which is the parameter id, and keeps no pointer to any.
-class PlugEditor : public VSTGUIEditor, public VSTGUI::IControlListener, public VSTGUI::IMouseObserver
+class PlugEditor : public VSTGUIEditor,
+                   public IPlugViewContentScaleSupport,
+                   public VSTGUI::IControlListener,
+                   public VSTGUI::IMouseObserver
 {
 public:
-	explicit PlugEditor (EditController* controller);
+	// The scale belongs to the controller, which outlives the editor (the
+	// editor holds a reference to the controller).
+	PlugEditor (EditController* controller, EditorScale& scale);
 	~PlugEditor () override;
 
 	bool PLUGIN_API open (void* parent, const VSTGUI::PlatformType& platformType) override;
 	void PLUGIN_API close () override;
+
+	// Factors below 1 or above 4 are taken as 1 or 4; a factor that is not a
+	// finite positive number is refused (kInvalidArgument) and changes
+	// nothing. Before the view is attached, getSize answers the new size at
+	// once. While it is attached, the editor asks the host for its new size
+	// (IPlugFrame::resizeView) and shows the new scale when the host's
+	// onSize follows; getSize answers the old size until then.
+	tresult PLUGIN_API setContentScaleFactor (ScaleFactor factor) override;
+	// Resizes the frame to the host's rectangle, drawn at the current factor.
+	tresult PLUGIN_API onSize (ViewRect* newSize) override;
 
 	void valueChanged (VSTGUI::CControl* control) override;
 	int32_t controlModifierClicked (VSTGUI::CControl*, VSTGUI::CButtonState) override { return 0; }
@@ -60,10 +85,21 @@ public:
 	// an edit controller is the user-interface thread.
 	void PLUGIN_API update (FUnknown* changedUnknown, int32 message) override;
 
+	DEFINE_INTERFACES
+		DEF_INTERFACE (IPlugViewContentScaleSupport)
+	END_DEFINE_INTERFACES (VSTGUIEditor)
+	REFCOUNT_METHODS (VSTGUIEditor)
+
 protected:
 	tresult PLUGIN_API attached (void* parent, FIDString type) override;
 
 private:
+	// The window's size at the current factor, in physical pixels.
+	ViewRect scaledRect () const;
+	// Draws the frame at the current factor, resized to `width` x `height`
+	// physical pixels.
+	void zoomFrame (int32 width, int32 height);
+
 	// Builds the views of the layout table (editorlayout.h), in its order.
 	void addControls ();
 	void addGroupLabel (const ViewPlace& place);
@@ -89,13 +125,14 @@ private:
 	// the product name when there is none.
 	void updateReadout ();
 
+	EditorScale& scale;
 	std::vector<IPtr<Parameter>> followedParameters;
 	VSTGUI::SharedPointer<SplashLabel> splash; // while the frame is open
 	// The parameter control under the mouse. VSTGUI keeps a control that is
 	// being dragged as the one under the mouse until the button is released.
 	int32_t hoveredTag = noParameterTag;
 
-	const ViewRect viewRect {0, 0, 650, 530};
+	const ViewRect viewRect {0, 0, 650, 530}; // layout pixels
 	const double textSize = 12;  // points, every caption, label, check box and menu
 	const double frameWidth = 2; // frame of the group captions, pixels
 	const VSTGUI::CColor colorBlack {0, 0, 0, 255};

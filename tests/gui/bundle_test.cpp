@@ -14,6 +14,7 @@
 #include "public.sdk/source/vst/hosting/module.h"
 #include "public.sdk/source/vst/utility/memoryibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -70,11 +71,29 @@ protected:
 	{
 		view = Steinberg::owned (controller->createView (ViewType::kEditor));
 		ASSERT_TRUE (view);
+		attachEditor (1.0);
+	}
+
+	// A new view that the host scales for its display before it attaches it.
+	void openEditorAt (float factor)
+	{
+		view = Steinberg::owned (controller->createView (ViewType::kEditor));
+		ASSERT_TRUE (view);
+		FUnknownPtr<IPlugViewContentScaleSupport> support (view);
+		ASSERT_TRUE (support);
+		ASSERT_EQ (kResultTrue, support->setContentScaleFactor (factor));
+		attachEditor (factor);
+	}
+
+	// `factor`: the scale at which the editor is to show.
+	void attachEditor (double factor)
+	{
 		plugFrame = Steinberg::owned (new TestPlugFrame);
+		plugFrame->onResize = [this] (const ViewRect& size) { window->resize (size.getWidth (), size.getHeight ()); };
 		view->setFrame (plugFrame);
 		ASSERT_EQ (kResultOk, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID));
 		ASSERT_EQ (1, window->embedClients ());
-		ASSERT_TRUE (plugFrame->pumpUntil ([&] { return isDrawn (window->grab ()); }));
+		ASSERT_TRUE (plugFrame->pumpUntil ([&] { return isDrawn (window->grab (), factor); }));
 	}
 
 	void closeEditor ()
@@ -86,10 +105,12 @@ protected:
 		view = nullptr;
 	}
 
-	// The frame of the "Osc1" caption is on the screen.
-	static bool isDrawn (const Image& shown)
+	// The 2-pixel frame of the "Osc1" caption is on the screen at this scale.
+	static bool isDrawn (const Image& shown, double factor = 1.0)
 	{
-		return !shown.empty () && shown.at (10, 20) == black && shown.at (12, 20) == white;
+		const int x = int (10 * factor), y = int (20 * factor), inside = int (12 * factor);
+		return !shown.empty () && shown.width () > inside && shown.at (x, y) == black &&
+		       shown.at (inside, y) == white;
 	}
 
 	bool xdotool (const std::string& arguments)
@@ -205,6 +226,68 @@ TEST_F (BundleTest, aDragWithShiftHeldIsFiveTimesFiner)
 	ASSERT_TRUE (xdotool ("mouseup 1 keyup shift"));
 	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return handler->edits.back () == endOf (resonance); }));
 	EXPECT_NEAR (0.5 + 50 * 0.0008, controller->getParamNormalized (resonance), 1e-6);
+}
+
+TEST_F (BundleTest, atTwoTimesADragOf500PixelsSweepsAKnobsWholeRange)
+{
+	ASSERT_EQ (0.0, controller->getParamNormalized (feedback));
+	openEditorAt (2.f);
+	ASSERT_EQ (1300, window->currentWidth ());
+	ASSERT_EQ (1060, window->currentHeight ());
+	const Box knob = entryWithTag (feedback).rect;
+	const int x = int (2 * knob.centreX ()), y = int (2 * knob.centreY ());
+	ASSERT_TRUE (xdotool (moveTo (x, y) + " mousedown 1"));
+	ASSERT_TRUE (pumpUntilEdits (1));
+	for (int step = 1; step <= 4; ++step)
+	{
+		const size_t before = handler->edits.size ();
+		ASSERT_TRUE (xdotool (moveTo (x, y - 125 * step)));
+		ASSERT_TRUE (pumpUntilEdits (before + 1));
+	}
+	ASSERT_TRUE (xdotool ("mouseup 1"));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return handler->edits.back () == endOf (feedback); }));
+
+	// A quarter of the range for each 125 physical pixels.
+	const auto& edits = handler->edits;
+	ASSERT_EQ (6u, edits.size ());
+	EXPECT_EQ (beginOf (feedback), edits.front ());
+	for (size_t i = 1; i <= 4; ++i)
+	{
+		EXPECT_EQ (Edit::perform, edits[i].kind);
+		EXPECT_NEAR (0.25 * double (i), edits[i].value, 1e-6) << i;
+	}
+	EXPECT_EQ (1.0, controller->getParamNormalized (feedback));
+}
+
+TEST_F (BundleTest, atTwoTimesARightClickAsksForTheMenuAtTheWindowsPoint)
+{
+	openEditorAt (2.f);
+	const Box knob = entryWithTag (cut).rect;
+	const int x = int (2 * knob.centreX ()), y = int (2 * knob.centreY ());
+	ASSERT_TRUE (xdotool (moveTo (x, y) + " mousedown 3 mouseup 3"));
+	ASSERT_TRUE (plugFrame->pumpUntil ([&] { return !handler->popups.empty (); }));
+	ASSERT_EQ (1u, handler->menuRequests.size ());
+	EXPECT_EQ (ParamID (cut), handler->menuRequests[0].id);
+	EXPECT_EQ (UCoord (x), handler->popups[0].x);
+	EXPECT_EQ (UCoord (y), handler->popups[0].y);
+}
+
+TEST_F (BundleTest, theControllerKeepsTheFactorForItsNextEditor)
+{
+	openEditorAt (2.f);
+	closeEditor ();
+
+	// A host that closes the editor, releases the view and makes a new one
+	// without setting the factor again.
+	view = Steinberg::owned (controller->createView (ViewType::kEditor));
+	ASSERT_TRUE (view);
+	ViewRect size {};
+	ASSERT_EQ (kResultTrue, view->getSize (&size));
+	EXPECT_EQ (1300, size.getWidth ());
+	EXPECT_EQ (1060, size.getHeight ());
+	attachEditor (2.0);
+	EXPECT_EQ (1300, window->currentWidth ());
+	EXPECT_EQ (1060, window->currentHeight ());
 }
 
 TEST_F (BundleTest, aRightClickOnEachControlAsksTheHostForItsParametersMenu)

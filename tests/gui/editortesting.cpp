@@ -45,7 +45,7 @@ tresult PLUGIN_API TestController::setParamNormalized (ParamID id, ParamValue va
 IPlugView* PLUGIN_API TestController::createView (FIDString name)
 {
 	if (name && std::strcmp (name, ViewType::kEditor) == 0)
-		return new PlugEditor (this);
+		return new PlugEditor (this, editorScale);
 	return nullptr;
 }
 
@@ -122,9 +122,22 @@ void EditorTest::TearDown ()
 
 void EditorTest::openEditor ()
 {
+	createEditor ();
+	if (view)
+		attachEditor ();
+}
+
+void EditorTest::createEditor ()
+{
 	view = Steinberg::owned (controller->createView (ViewType::kEditor));
 	ASSERT_TRUE (view);
+}
+
+void EditorTest::attachEditor ()
+{
 	plugFrame = Steinberg::owned (new TestPlugFrame);
+	// The host's window takes the size the editor asks for.
+	plugFrame->onResize = [this] (const ViewRect& size) { window->resize (size.getWidth (), size.getHeight ()); };
 	ASSERT_EQ (kResultOk, view->setFrame (plugFrame));
 	ASSERT_EQ (kResultOk, view->attached (window->parentHandle (), kPlatformTypeX11EmbedWindowID));
 	ASSERT_NE (nullptr, frame ());

@@ -42,6 +42,9 @@ public:
 
 	tresult PLUGIN_API initialize (FUnknown* context) override;
 	IPlugView* PLUGIN_API createView (FIDString name) override;
+
+	// Kept for all its editors, as the plug-in's controller keeps it.
+	EditorScale editorScale;
 };
 
 // A value for every parameter that no control shows by default: knobs get
@@ -63,6 +66,9 @@ protected:
 
 	// createView, setFrame and attached into the host window.
 	void openEditor ();
+	// The two halves of openEditor, for what a host does in between.
+	void createEditor ();
+	void attachEditor ();
 	void closeEditor ();
 
 	VSTGUI::CFrame* frame () const;

@@ -25,7 +25,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkfifo "$workdir/display"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 \
+# Room for the editor at twice its size (1300 x 1060): a window that the
+# screen cuts off cannot be grabbed, and the pointer stays on the screen.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 \
   3>"$workdir/display" 2>"$workdir/xvfb.log" &
 xvfb_pid=$!
 

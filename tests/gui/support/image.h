@@ -77,6 +77,33 @@ public:
 	}
 	int differingFrom (const Image& other) const { return differingFrom (other, 0, 0, w, h); }
 
+	// The picture `factor` times smaller: each pixel the rounded mean of a
+	// factor x factor block, as a pixel's coverage averages what falls on it.
+	Image scaledDown (int factor) const
+	{
+		Image result (w / factor, h / factor);
+		const int area = factor * factor;
+		for (int y = 0; y < result.h; ++y)
+		{
+			for (int x = 0; x < result.w; ++x)
+			{
+				int red = 0, green = 0, blue = 0;
+				for (int dy = 0; dy < factor; ++dy)
+				{
+					for (int dx = 0; dx < factor; ++dx)
+					{
+						const Rgb c = at (x * factor + dx, y * factor + dy);
+						red += c.red;
+						green += c.green;
+						blue += c.blue;
+					}
+				}
+				result.set (x, y, {(red + area / 2) / area, (green + area / 2) / area, (blue + area / 2) / area});
+			}
+		}
+		return result;
+	}
+
 private:
 	int w = 0;
 	int h = 0;

@@ -8,7 +8,14 @@ namespace ZembrelTest {
 tresult PLUGIN_API TestPlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
 {
 	++resizeCount;
-	return view && newSize ? view->onSize (newSize) : kInvalidArgument;
+	if (!view || !newSize)
+		return kInvalidArgument;
+	lastSize = *newSize;
+	if (refusesResize)
+		return kResultFalse;
+	if (onResize)
+		onResize (*newSize);
+	return view->onSize (newSize);
 }
 
 tresult PLUGIN_API TestPlugFrame::registerEventHandler (Linux::IEventHandler* handler,

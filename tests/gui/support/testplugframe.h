@@ -19,7 +19,12 @@ class TestPlugFrame : public IPlugFrame, public Linux::IRunLoop, public FObject
 public:
 	explicit TestPlugFrame (bool offersRunLoop = true) : offersRunLoop (offersRunLoop) {}
 
+	// Counts the request, lets onResize resize the host's window and calls
+	// the view's onSize, all within the call, as the SDK asks of a host. A
+	// frame that refuses answers kResultFalse and does neither.
 	tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override;
+	std::function<void (const ViewRect&)> onResize;
+	bool refusesResize = false;
 
 	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler,
 	                                         Linux::FileDescriptor fd) override;
@@ -40,6 +45,8 @@ public:
 	size_t eventHandlerCount () const { return eventHandlers.size (); }
 	size_t timerCount () const { return timers.size (); }
 	int resizeRequests () const { return resizeCount; }
+	// The size of the last request; all zero before the first.
+	ViewRect lastRequest () const { return lastSize; }
 
 	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
 	REFCOUNT_METHODS (FObject)
@@ -60,6 +67,7 @@ private:
 
 	bool offersRunLoop;
 	int resizeCount = 0;
+	ViewRect lastSize {};
 	std::vector<EventEntry> eventHandlers;
 	std::vector<TimerEntry> timers;
 };

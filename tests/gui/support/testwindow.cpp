@@ -94,6 +94,24 @@ int TestWindow::embedClients ()
 	return int (count);
 }
 
+void TestWindow::resize (int newWidth, int newHeight)
+{
+	if (!isOpen ())
+		return;
+	XResizeWindow (display, window, static_cast<unsigned> (newWidth), static_cast<unsigned> (newHeight));
+	XSync (display, False);
+	width = newWidth;
+	height = newHeight;
+}
+
+void TestWindow::movePointer (int x, int y)
+{
+	if (!isOpen ())
+		return;
+	XWarpPointer (display, None, RootWindow (display, DefaultScreen (display)), 0, 0, 0, 0, x, y);
+	XSync (display, False);
+}
+
 Image TestWindow::grab () const
 {
 	if (!isOpen ())

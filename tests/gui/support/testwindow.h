@@ -29,6 +29,16 @@ public:
 	// the number of client windows found.
 	int embedClients ();
 
+	// What a host does when its editor asks for another size (the window
+	// keeps its top-left corner). grab() takes the new size.
+	void resize (int newWidth, int newHeight);
+	int currentWidth () const { return width; }
+	int currentHeight () const { return height; }
+
+	// Moves the mouse pointer to a point in the window's coordinates (which
+	// are the screen's); the X server reports the move as it reports a hand's.
+	void movePointer (int x, int y);
+
 	// What the X server shows in the window, children included.
 	Image grab () const;
 	// Writes the window's contents as PNG (through xwd and ImageMagick).
