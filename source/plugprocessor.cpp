@@ -1,6 +1,6 @@
 #include "plugprocessor.h"
 
-#include "dsp/lanes/denormalmode.h"
+#include "dsp/denormalmode.h"
 #include "parameter/parameterconversion.h"
 #include "parameter/parameterstate.h"
 #include "plugids.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "limiting.h"
+#include "../parameter/limiting.h"
 
 #include <cstdint>
 

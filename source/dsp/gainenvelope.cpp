@@ -1,6 +1,6 @@
 #include "gainenvelope.h"
 
-#include "limiting.h"
+#include "../parameter/limiting.h"
 #include "smoother.h"
 
 #include <algorithm>

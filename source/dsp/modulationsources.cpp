@@ -1,6 +1,6 @@
 #include "modulationsources.h"
 
-#include "limiting.h"
+#include "../parameter/limiting.h"
 
 #include <cmath>
 

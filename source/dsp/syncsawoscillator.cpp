@@ -1,6 +1,6 @@
 #include "syncsawoscillator.h"
 
-#include "limiting.h"
+#include "../parameter/limiting.h"
 #include "ptrcoefficients.h"
 
 #include <cmath>

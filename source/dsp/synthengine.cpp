@@ -1,9 +1,9 @@
 #include "synthengine.h"
 
 #include "../parameter/parameterconversion.h"
-#include "lanevoices.h"
+#include "lanes/lanevoices.h"
 #include "scalarvoices.h"
-#include "scales.h"
+#include "../parameter/scales.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,16 +47,6 @@ constexpr size_t lfoNoiseMix = smoothedIndex(&ParameterBlock::modNoise);
 constexpr size_t volume = smoothedIndex(&ParameterBlock::volume);
 constexpr size_t expression = smoothedIndex(&ParameterBlock::expression);
 constexpr size_t pitchBend = smoothedIndex(&ParameterBlock::pitchBend);
-
-// The factor pitch bend puts on every note frequency: 2^(s / 12) for s =
-// (b - 0.5) * 4 semitones, +-2 at the ends. Within one step of MIDI's 14
-// bits of the centre it is exactly 1.
-float bendFactor(float bend)
-{
-  if (std::abs(bend - 0.5f) <= 1.0f / 16383.0f) return 1.0f;
-  const float semitones = (bend - 0.5f) * 4.0f;
-  return std::pow(2.0f, semitones / 12.0f);
-}
 
 // A smoother whose advance leaves its value as it is: on its target (or not
 // a number), as advanceRamp tests it.
@@ -269,7 +259,7 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
     lfo.advance(smoothers[lfoFrequency].advance(), sampleRate);
     in.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
     in.pitchBend = onTarget(smoothers[pitchBend]) && j > 0 ? spanInputs[j - 1].pitchBend
-                                                               : bendFactor(smoothers[pitchBend].advance());
+                                                               : Scales::pitchBend.factor(smoothers[pitchBend].advance());
     // Volume and expression multiply as squares; both at 1 leave the output
     // exactly as it is.
     const float v = smoothers[volume].advance();
@@ -298,7 +288,7 @@ void SynthEngine::refreshInputsWithoutAdvancing()
   for (size_t k = 0; k < smoothedCount; ++k)
     if (float VoiceInputs::*input = smoothedValues[k].input) inputs.*input = smoothers[k].current;
   inputs.lfo = lfo.sine();
-  inputs.pitchBend = bendFactor(smoothers[pitchBend].current);
+  inputs.pitchBend = Scales::pitchBend.factor(smoothers[pitchBend].current);
   copyDiscreteInputs();
 }
 

@@ -1,6 +1,6 @@
 #include "voice.h"
 
-#include "scales.h"
+#include "../parameter/scales.h"
 
 #include <cmath>
 

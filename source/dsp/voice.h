@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../parameter/parameterblock.h"
-#include "limiting.h"
+#include "../parameter/limiting.h"
 #include "filterenvelope.h"
 #include "gainenvelope.h"
 #include "modenvelope.h"

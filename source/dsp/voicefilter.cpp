@@ -1,6 +1,6 @@
 #include "voicefilter.h"
 
-#include "limiting.h"
+#include "../parameter/limiting.h"
 
 #include <algorithm>
 #include <cmath>

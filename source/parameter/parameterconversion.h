@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../dsp/limiting.h"
+#include "limiting.h"
 #include "parameterblock.h"
 #include "parametertable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../dsp/scales.h"
+#include "scales.h"
 #include "fieldcount.h"
 #include "parameterblock.h"
 #include "parameterid.h"

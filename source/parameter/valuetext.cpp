@@ -1,6 +1,6 @@
 #include "valuetext.h"
 
-#include "../dsp/limiting.h"
+#include "limiting.h"
 #include "parameterconversion.h"
 
 #include <charconv>
@@ -27,7 +27,6 @@ std::string fixed(double x, int decimals)
   return text;
 }
 
-// Decimals that show x with three significant digits.
 // The number a text of fixed() holds.
 double numberIn(const std::string& text)
 {
@@ -36,6 +35,7 @@ double numberIn(const std::string& text)
   return value;
 }
 
+// Decimals that show x with three significant digits.
 int decimalsForThreeDigits(double x)
 {
   if (x == 0.0) return 0;
@@ -86,13 +86,8 @@ float semitoneStep(const ParameterRow& row, double normalized)
   return std::floor(static_cast<float>(plainValue(row, static_cast<float>(normalized))));
 }
 
-// The engine's bend in semitones, 0 within a 14-bit step of the centre.
-float bendSemitones(double normalized)
-{
-  const float b = static_cast<float>(normalized);
-  if (std::abs(b - 0.5f) <= 1.0f / 16383.0f) return 0.0f;
-  return (b - 0.5f) * 4.0f;
-}
+// The engine's bend in semitones.
+float bendSemitones(double normalized) { return Ondrel::Scales::pitchBend.map(static_cast<float>(normalized)); }
 
 std::string decibelText(double gain)
 {
@@ -243,7 +238,7 @@ std::optional<double> typedContinuous(const ParameterRow& row, const std::string
       if (auto db = inUnit("dB", false)) return limitToUnitInterval(std::pow(10.0, *db / 40.0));
       return std::nullopt;
     case ValueUnit::bendSemitones:
-      if (auto st = inUnit("st", false)) return limitToUnitInterval(0.5 + *st / 4.0);
+      if (auto st = inUnit("st", false)) return Ondrel::Scales::pitchBend.reverseMap(*st);
       return std::nullopt;
     case ValueUnit::number:
       if (auto plain = inUnit(nullptr, true)) return normalizedOf(row, *plain);

@@ -1,7 +1,7 @@
 // Proves that the audio path allocates nothing: this binary counts every
 // global allocation while the engine plays notes, steals and renders.
 
-#include "dsp/lanes/denormalmode.h"
+#include "dsp/denormalmode.h"
 #include "dsp/lanes/voicebank.h"
 #include "dsp/synthengine.h"
 

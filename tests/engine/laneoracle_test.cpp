@@ -3,7 +3,7 @@
 // event scripts, every output sample is the same bit for bit, on the CPU's
 // best SIMD target and on the portable baseline, both under flush-to-zero.
 
-#include "dsp/lanes/denormalmode.h"
+#include "dsp/denormalmode.h"
 #include "dsp/lanes/lanetargets.h"
 #include "dsp/synthengine.h"
 

@@ -3,7 +3,7 @@
 // Drives eight scalar Voices (the oracle) and one VoiceBank with the same
 // events and the same per-sample inputs, and compares them sample by sample.
 
-#include "dsp/lanes/denormalmode.h"
+#include "dsp/denormalmode.h"
 #include "dsp/lanes/voicebank.h"
 #include "dsp/synthengine.h"
 #include "dsp/voice.h"

@@ -1,4 +1,4 @@
-#include "dsp/scales.h"
+#include "parameter/scales.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +126,29 @@ TEST(Scales, ReverseMapUndoesMap)
       EXPECT_NEAR(c.scale.reverseMap(c.scale.map(x)), x, 1e-14);
     }
   }
+}
+
+TEST(BendScale, SemitonesFactorsAndTheirWayBack)
+{
+  const auto& bend = Scales::pitchBend;
+  const struct {
+    float normalized;
+    float semitones;
+  } cases[] = {
+    {0.0f, -2.0f}, {1.0f, 2.0f}, {0.5f, 0.0f}, {0.75f, 1.0f},
+    // Within one step of MIDI's 14 bits of the centre: no bend at all.
+    {0.5f + 0.5f / 16383.0f, 0.0f}, {0.5f - 1.0f / 16383.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.normalized);
+    EXPECT_EQ(bend.map(c.normalized), c.semitones);
+    EXPECT_FLOAT_EQ(bend.factor(c.normalized), std::pow(2.0f, c.semitones / 12.0f));
+  }
+  EXPECT_EQ(bend.factor(0.5f), 1.0f) << "exactly the note's own frequency";
+  EXPECT_NE(bend.map(0.5f + 2.0f / 16383.0f), 0.0f);
+
+  for (double semitones : {-2.0, -0.5, 0.0, 1.25, 2.0}) EXPECT_FLOAT_EQ(bend.map(bend.reverseMap(semitones)), semitones);
+  EXPECT_EQ(bend.reverseMap(-7.0), 0.0);
+  EXPECT_EQ(bend.reverseMap(7.0), 1.0);
+  EXPECT_EQ(bend.reverseMap(std::nan("")), 0.0);
 }

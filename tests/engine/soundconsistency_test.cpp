@@ -3,8 +3,8 @@
 // output carries no DC, and a stolen voice's note starts as softly as one on
 // a free voice.
 
-#include "dsp/lanes/denormalmode.h"
-#include "dsp/scales.h"
+#include "dsp/denormalmode.h"
+#include "parameter/scales.h"
 #include "enginetesting.h"
 #include "spectrum.h"
 

@@ -1,7 +1,7 @@
 // Parameter values as people read and type them: names, units, prefixes,
 // plain numbers, out-of-range values and text that is no value.
 
-#include "dsp/scales.h"
+#include "parameter/scales.h"
 #include "parameter/valuetext.h"
 
 #include <gtest/gtest.h>

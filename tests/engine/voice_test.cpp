@@ -1,4 +1,4 @@
-#include "dsp/scales.h"
+#include "parameter/scales.h"
 #include "dsp/voice.h"
 
 #include <gtest/gtest.h>

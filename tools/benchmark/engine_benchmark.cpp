@@ -7,7 +7,7 @@
 // every voice against a plain block.
 
 #include "benchmarkpatches.h"
-#include "dsp/lanes/denormalmode.h"
+#include "dsp/denormalmode.h"
 #include "dsp/synthengine.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // and heavy patches of engine_benchmark.cpp. Both run under flush-to-zero,
 // as the engine does.
 
-#include "dsp/lanes/denormalmode.h"
+#include "dsp/denormalmode.h"
 #include "dsp/lanes/voicebank.h"
 #include "dsp/synthengine.h"
 #include "dsp/voice.h"

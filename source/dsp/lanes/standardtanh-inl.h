@@ -4,8 +4,8 @@
 // lane gives the library's result bit for bit, flush-to-zero or not. Lanes
 // that are not finite call the library. A build on another C library may
 // compute tanhf otherwise: the bank checks the two against each other when it
-// is built (standardTanhMatches) and calls the library per lane if they
-// differ anywhere.
+// is first built (VoiceBank::tanhInLanesMatchesLibrary) and calls the library
+// per lane if they differ anywhere.
 //
 // Included by voicebankprocess.cpp once per SIMD target.
 //

@@ -5,8 +5,8 @@
 #include "voicebank.h"
 
 #include "../biquad.h"
-#include "../limiting.h"
-#include "../scales.h"
+#include "../../parameter/limiting.h"
+#include "../../parameter/scales.h"
 #include "../voice.h"
 #include "../voicefilter.h"
 

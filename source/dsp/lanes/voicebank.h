@@ -78,7 +78,7 @@ struct alignas(64) VoiceLaneState {
   alignas(32) float y2[4][lanes];
 
   // Gain envelope
-  alignas(32) int32_t gainStage[lanes]; // GainEnvelope::State
+  alignas(32) int32_t gainStage[lanes]; // GainEnvelope::Stage
   alignas(32) int32_t fadeCounter[lanes];
   alignas(32) float decayTime[lanes];
   alignas(32) float gainOneMinusSustain[lanes];
@@ -92,7 +92,7 @@ struct alignas(64) VoiceLaneState {
   alignas(32) float sustainStep[lanes];
 
   // Filter envelope
-  alignas(32) int32_t filterEnvStage[lanes]; // FilterEnvelope::State
+  alignas(32) int32_t filterEnvStage[lanes]; // FilterEnvelope::Stage
   alignas(32) float filterEnvValue[lanes];
   alignas(32) float filterEnvSustain[lanes];
   alignas(32) float attackStep[lanes];
@@ -152,7 +152,7 @@ struct VoiceBankScratch {
 //   of 0), several tails that share one frozen input set in one call;
 //   busyAfter tells where each ends; stop(lane) frees a tail lane whose time
 //   is up;
-// - run under FlushDenormals (denormalmode.h); the exact mode matches the
+// - run under FlushDenormals (../denormalmode.h); the exact mode matches the
 //   scalar Voice under the same floating-point mode.
 // The SIMD code is chosen at run time for the CPU (AVX2, SSE4, ... down to the
 // portable baseline); the exact mode gives the same samples on every target.

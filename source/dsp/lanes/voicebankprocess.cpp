@@ -17,7 +17,7 @@
 #include "voicebank.h"
 
 #include "../biquad.h"
-#include "../limiting.h"
+#include "../../parameter/limiting.h"
 #include "../gainenvelope.h"
 #include "../filterenvelope.h"
 #include "../ptrcoefficients.h"

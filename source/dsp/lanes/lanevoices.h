@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lanes/voicebank.h"
-#include "voiceslots.h"
+#include "../voiceslots.h"
+#include "voicebank.h"
 
 #include <array>
 #include <cstdint>

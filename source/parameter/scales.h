@@ -64,6 +64,33 @@ template <typename T> struct LogScale {
   const T max;
 };
 
+// The pitch bend, 0.5 its centre. map gives semitones, (v - 0.5) * 4 in
+// single precision as the engine bends every sample: +-2 at the ends and
+// exactly 0 within one step of MIDI's 14 bits of the centre. factor is what
+// the bend puts on every note frequency, 2^(semitones / 12), exactly 1 at
+// the centre. reverseMap takes semitones back to the normalized value,
+// limited to [0, 1] (not a number gives 0).
+struct BendScale {
+  float map(float normalized) const
+  {
+    if (std::abs(normalized - 0.5f) <= 1.0f / 16383.0f) return 0.0f;
+    return (normalized - 0.5f) * 4.0f;
+  }
+
+  float factor(float normalized) const
+  {
+    const float semitones = map(normalized);
+    return semitones == 0.0f ? 1.0f : std::pow(2.0f, semitones / 12.0f);
+  }
+
+  double reverseMap(double semitones) const
+  {
+    const double v = 0.5 + semitones / 4.0;
+    if (!(v >= 0.0)) return 0.0;
+    return v < 1.0 ? v : 1.0;
+  }
+};
+
 // The ranges and curves of every continuous parameter that has one. The
 // controller's parameters and the engine read the same objects, so the value
 // a user reads is the value the engine uses.
@@ -93,6 +120,7 @@ struct Scales {
   static inline const Log lfoFrequency{0.01, 20.0, 0.5, 1.0};
   static inline const Log modToFreq{0.0, 16.0, 0.5, 1.0};
   static inline const Log modToSync{0.0, 16.0, 0.5, 1.0};
+  static inline const BendScale pitchBend{};
 };
 
 } // namespace Ondrel
