@@ -84,8 +84,6 @@ void SynthEngine::setup(double newSampleRate)
   std::unique_ptr<VoiceSlots> newSlots;
   if (kind == VoiceEngine::lanes)
     newSlots = std::make_unique<LaneVoices>(rate, ramp, fmScale);
-  else if (kind == VoiceEngine::lanesVectorMath)
-    newSlots = std::make_unique<LaneVoices>(rate, ramp, fmScale, LaneMath::vectorMath);
   else
     newSlots = std::make_unique<ScalarVoices>(rate, ramp, fmScale);
   // 5 ms plus one sample; 221 at 44100 Hz. Computed as 1 minus the

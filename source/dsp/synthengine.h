@@ -23,10 +23,6 @@ namespace Synth {
 enum class VoiceEngine {
   lanes,  // in SIMD lanes, steal tails alongside the block: what plays
   scalar, // one Voice after the other, tails at the steal: the reference
-  // In SIMD lanes with vector functions in the filter, shaper and gain path
-  // of voices without filter feedback (LaneMath::vectorMath): close to the
-  // others, not the same.
-  lanesVectorMath,
 };
 
 // The sound-producing core: 32 voices, the shared LFO and noise, the

@@ -75,7 +75,7 @@ TEST(RealTime, TheAudioPathNeverAllocates)
 }
 
 // The voice lanes, from their first call on (the choice of SIMD target
-// included), in both math modes, with tails copied between banks.
+// included), with tails copied between banks.
 TEST(RealTime, TheVoiceLanesNeverAllocate)
 {
   ParameterBlock p;
@@ -101,7 +101,6 @@ TEST(RealTime, TheVoiceLanesNeverAllocate)
   {
     FlushDenormals mode;
     for (int block = 0; block < 200; ++block) {
-      bank.setMath(block % 2 ? LaneMath::vectorMath : LaneMath::exact);
       const size_t lane = static_cast<size_t>(block % 8);
       if (!bank.isFree(lane)) bank.copyLane(lane, tails, lane);
       bank.noteOn(lane, block, 0.5f, 220.0f + block, 0.8f, p, 1920.0f);

@@ -1,7 +1,7 @@
 // The engine as it plays (voices in SIMD lanes, steal tails alongside the
 // block) against the scalar reference engine: over a table of patches and of
-// event scripts, every output sample is the same bit for bit, on the CPU's
-// best SIMD target and on the portable baseline, both under flush-to-zero.
+// event scripts, every output sample is the same bit for bit, on every SIMD
+// target the build compiled that the CPU runs, under flush-to-zero.
 
 #include "dsp/denormalmode.h"
 #include "dsp/lanes/lanetargets.h"
@@ -204,12 +204,9 @@ std::string firstDifference(const Patch& patch, const Script& script, float& pea
   return "";
 }
 
-class LaneOracle : public ::testing::TestWithParam<bool> {
+class LaneOracle : public ::testing::TestWithParam<int64_t> {
 protected:
-  void SetUp() override
-  {
-    if (GetParam()) forceBaselineLaneTarget();
-  }
+  void SetUp() override { forceLaneTarget(GetParam()); }
   void TearDown() override { releaseLaneTarget(); }
 
   void expectSame(const std::vector<Script>& scripts, bool requireSound = true)
@@ -257,7 +254,7 @@ TEST_P(LaneOracle, HoldsPastTwelveSeconds)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, LaneOracle, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "baselineTarget" : "bestTarget"; });
+INSTANTIATE_TEST_SUITE_P(Lanes, LaneOracle, ::testing::ValuesIn(laneTargets()),
+                         [](const auto& info) { return std::string(laneTargetName(info.param)); });
 
 } // namespace

@@ -66,12 +66,10 @@ public:
   static constexpr float rate = 48000.0f;
   static constexpr float ramp = rate * 0.04f;
 
-  LaneHarness(const ParameterBlock& patch, LaneMath math)
+  explicit LaneHarness(const ParameterBlock& patch)
     : parameters(patch), bank(rate, ramp), tail(rate, ramp), source(rate, patch)
   {
     for (size_t i = 0; i < lanes; ++i) voices.emplace_back(rate, ramp);
-    bank.setMath(math);
-    tail.setMath(math);
   }
 
   static float noteFrequency(int pitch) { return 440.0f * std::pow(2.0f, (pitch - 69) * (1.0f / 12.0f)); }
@@ -101,9 +99,8 @@ public:
       }
   }
 
-  // Renders samples in blocks of blockSize, comparing every sample. Exact
-  // mode: bit for bit, with state, gain and stage; vector mode: the
-  // oscillators bit for bit and the output within the tolerance.
+  // Renders samples in blocks of blockSize, comparing every sample bit for
+  // bit, with the oscillators, state, gain and stage.
   void run(size_t samples, size_t blockSize = 512)
   {
     FlushDenormals mode;
@@ -126,13 +123,10 @@ public:
     bank.process(in, got);
     for (size_t i = 0; i < lanes && !mismatch.any; ++i) {
       peak = std::max(peak, std::abs(expected[i]));
-      if (bank.math() == LaneMath::exact) {
-        if (bitsOf(expected[i]) != bitsOf(got[i])) fail(i, "sample", expected[i], got[i]);
-        else if (bitsOf(voices[i].gain) != bitsOf(bank.gain(i))) fail(i, "gain", voices[i].gain, bank.gain(i));
-      } else {
-        maxError = std::max(maxError, std::abs(expected[i] - got[i]));
-        if (!(std::abs(expected[i] - got[i]) <= 1e-4f + std::abs(expected[i])) ) fail(i, "sample", expected[i], got[i]);
-      }
+      if (bitsOf(expected[i]) != bitsOf(got[i]))
+        fail(i, "sample", expected[i], got[i]);
+      else if (bitsOf(voices[i].gain) != bitsOf(bank.gain(i)))
+        fail(i, "gain", voices[i].gain, bank.gain(i));
       const auto& ls = bank.laneState();
       if (!mismatch.any && (bitsOf(voices[i].osc1.output) != bitsOf(ls.output[0][i])
                               || bitsOf(voices[i].osc2.output) != bitsOf(ls.output[1][i])))
@@ -154,10 +148,7 @@ public:
       const float expected = copy.state != Voice::State::free ? copy.process(lastInputs) : -0.0f;
       float got[lanes];
       tail.processLanes(lastInputs, 1u << 5, got);
-      const bool same = bank.math() == LaneMath::exact
-        ? bitsOf(expected) == bitsOf(got[5])
-        : std::abs(expected - got[5]) <= 1e-4f + std::abs(expected);
-      if (!same) fail(lane, "tail", expected, got[5]);
+      if (bitsOf(expected) != bitsOf(got[5])) fail(lane, "tail", expected, got[5]);
       for (size_t i = 0; i < lanes; ++i)
         if (i != 5 && bitsOf(got[i]) != bitsOf(-0.0f)) fail(i, "tail silence", -0.0f, got[i]);
       if (code(copy.state) != tail.state(5)) fail(lane, "tail state", float(code(copy.state)), float(tail.state(5)));
@@ -189,7 +180,6 @@ public:
   float pitchBend = 1.0f;
   size_t rendered = 0;
   float peak = 0.0f;
-  float maxError = 0.0f;
   Mismatch mismatch;
 };
 

@@ -1,6 +1,5 @@
 // The voice lanes against the scalar Voice: a table of patches crossed with
-// event scripts, in both math modes, on the CPU's best SIMD target and on the
-// portable baseline.
+// event scripts, on every SIMD target the build compiled that the CPU runs.
 
 #include "benchmarkpatches.h"
 #include "lanetesting.h"
@@ -195,32 +194,21 @@ void longHold(LaneHarness& h)
   h.run(size_t(13.0f * LaneHarness::rate));
 }
 
-struct Case {
-  LaneMath math;
-  bool baseline;
-};
-
-class VoiceBankOracle : public ::testing::TestWithParam<Case> {
+class VoiceBankOracle : public ::testing::TestWithParam<int64_t> {
 protected:
-  void SetUp() override
-  {
-    if (GetParam().baseline) forceBaselineLaneTarget();
-  }
+  void SetUp() override { forceLaneTarget(GetParam()); }
   void TearDown() override { releaseLaneTarget(); }
 
   void check(const Patch& patch, Script script)
   {
     ParameterBlock p;
     patch.apply(p);
-    LaneHarness h(p, GetParam().math);
+    LaneHarness h(p);
     script(h);
     EXPECT_FALSE(h.mismatch.any) << patch.name << ": " << h.mismatch.what;
     // Oscillator gains of 0 may hold a script's voices silent throughout.
     if (std::string(patch.name) != "silentOscillators") {
       EXPECT_GT(h.peak, 0.0f) << patch.name;
-    }
-    if (GetParam().math == LaneMath::vectorMath) {
-      EXPECT_LE(h.maxError, 1e-5f * h.peak) << patch.name;
     }
   }
 };
@@ -249,7 +237,7 @@ TEST_P(VoiceBankOracle, mixedFilterTypesAndShapersInOneBank)
 {
   ParameterBlock p;
   heavy(p);
-  LaneHarness h(p, GetParam().math);
+  LaneHarness h(p);
   std::vector<ParameterBlock> perLane(8, p);
   for (size_t lane = 0; lane < 8; ++lane) {
     perLane[lane].filterType = int32_t(lane % 5);
@@ -264,26 +252,22 @@ TEST_P(VoiceBankOracle, mixedFilterTypesAndShapersInOneBank)
   for (size_t lane = 0; lane < 8; ++lane) h.noteOn(lane, int32_t(20 + lane), 60 + int(lane), 0.5f, &perLane[7 - lane]);
   h.run(20000);
   EXPECT_FALSE(h.mismatch.any) << h.mismatch.what;
-  if (GetParam().math == LaneMath::vectorMath) {
-    EXPECT_LE(h.maxError, 1e-5f * h.peak);
-  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, VoiceBankOracle,
-  ::testing::Values(Case{LaneMath::exact, false}, Case{LaneMath::vectorMath, false},
-    Case{LaneMath::exact, true}, Case{LaneMath::vectorMath, true}),
-  [](const ::testing::TestParamInfo<Case>& info) {
-    return std::string(info.param.math == LaneMath::exact ? "exact" : "vectorMath")
-      + (info.param.baseline ? "Baseline" : "BestTarget");
-  });
+INSTANTIATE_TEST_SUITE_P(Lanes, VoiceBankOracle, ::testing::ValuesIn(laneTargets()),
+  [](const ::testing::TestParamInfo<int64_t>& info) { return std::string(laneTargetName(info.param)); });
 
-TEST(VoiceBankTargets, baselineIsAnotherTargetThanTheBest)
+TEST(VoiceBankTargets, EachCompiledTargetCanBeForcedAndReleased)
 {
+  const std::vector<int64_t> targets = laneTargets();
+  ASSERT_GE(targets.size(), 2u) << "a SIMD target besides the portable baseline";
   const std::string best = laneTargetName();
-  forceBaselineLaneTarget();
-  const std::string baseline = laneTargetName();
-  releaseLaneTarget();
-  EXPECT_NE(best, baseline);
+  EXPECT_EQ(best, laneTargetName(targets.front()));
+  for (int64_t target : targets) {
+    forceLaneTarget(target);
+    EXPECT_EQ(std::string(laneTargetName()), laneTargetName(target));
+    releaseLaneTarget();
+  }
   EXPECT_EQ(best, std::string(laneTargetName()));
 }
 
@@ -294,7 +278,7 @@ TEST(VoiceBankExactness, matchesWithoutFlushToZeroAsWell)
   heavy(p);
   p.osc1Gain = 0.0; // decaying filter memories pass through subnormals
   p.osc2Gain = 0.0;
-  LaneHarness h(p, LaneMath::exact);
+  LaneHarness h(p);
   for (size_t lane = 0; lane < 8; ++lane) h.noteOn(lane, int32_t(lane), 40 + int(lane), 0.5f);
   for (size_t n = 0; n < 30000 && !h.mismatch.any; ++n) {
     if (n % 512 == 0) h.startBlock();
@@ -422,7 +406,7 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
 
 // The lanes' tanhf is the C library's, bit for bit, over a dense sweep of
 // every float (both signs, subnormals, infinities and not-a-number), with and
-// without flush-to-zero, on the best target and on the baseline.
+// without flush-to-zero, on every compiled target.
 TEST(VoiceBankTanh, givesTheLibrarysResults)
 {
   ASSERT_TRUE(VoiceBank::tanhInLanesMatchesLibrary());
@@ -436,8 +420,8 @@ TEST(VoiceBankTanh, givesTheLibrarysResults)
   for (float edge : {0.0f, -0.0f, 1e-40f, 0x1p-55f, 0x1p-26f, 0.34657359f, 1.0f, 1.0397f, 9.0f, 22.0f, 88.0f})
     for (float s : {1.0f, -1.0f}) x.push_back(s * edge);
   got.resize(x.size());
-  for (bool baseline : {false, true}) {
-    if (baseline) forceBaselineLaneTarget();
+  for (int64_t target : laneTargets()) {
+    forceLaneTarget(target);
     for (bool flush : {false, true}) {
       std::unique_ptr<FlushDenormals> mode(flush ? new FlushDenormals : nullptr);
       VoiceBank::tanhInLanes(x.data(), got.data(), x.size());
@@ -452,7 +436,7 @@ TEST(VoiceBankTanh, givesTheLibrarysResults)
       }
       EXPECT_EQ(wrong, 0u);
     }
-    if (baseline) releaseLaneTarget();
+    releaseLaneTarget();
   }
 }
 

@@ -1,5 +1,5 @@
 // Rendering cost of the engine as the plug-in runs it (voices in SIMD lanes,
-// flush-to-zero; also with the lanes' vector math) against the scalar
+// flush-to-zero) against the scalar
 // reference engine in the same run, at
 // 48 kHz in blocks of 512: nanoseconds per voice-sample (one voice
 // rendering one sample) and their ratio, for sustained voices fresh and
@@ -88,12 +88,6 @@ void sustainedVoices(benchmark::State& state, Patch patch, int voices, double ho
   sustainedVoicesIn(state, VoiceEngine::lanes, patch, voices, hold);
 }
 
-// The lanes with vector functions in the filter, shaper and gain path.
-void sustainedVoicesVectorMath(benchmark::State& state, Patch patch, int voices, double hold)
-{
-  sustainedVoicesIn(state, VoiceEngine::lanesVectorMath, patch, voices, hold);
-}
-
 // The same held chord, fresh and after `hold` seconds: the late hold must
 // cost what a fresh note costs.
 void heldAgainstFresh(benchmark::State& state, Patch patch, double hold)
@@ -171,8 +165,6 @@ void stealingBurst(benchmark::State& state)
 
 BENCHMARK_CAPTURE(sustainedVoices, default_patch_32_voices, defaultPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sustainedVoices, heavy_patch_32_voices, heavyPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sustainedVoicesVectorMath, default_patch_32_voices_vector_math, defaultPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sustainedVoicesVectorMath, heavy_patch_32_voices_vector_math, heavyPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sustainedVoices, default_patch_8_voices, defaultPatch, 8, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sustainedVoices, silent_oscillators_32_voices, silentPatch, 32, 0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(heldAgainstFresh, default_patch_held_60_s, defaultPatch, 60.0)->Unit(benchmark::kMillisecond);

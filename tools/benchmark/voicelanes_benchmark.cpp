@@ -29,7 +29,7 @@ using namespace benchmarkpatches;
 
 // scalarNoFlush: the scalar voices without flush-to-zero, the mode the
 // engine rendered in before the lanes.
-enum class Kind { scalar, scalarNoFlush, exactLanes, vectorLanes };
+enum class Kind { scalar, scalarNoFlush, lanes };
 
 // One block of inputs, recorded from an engine whose smoothers and LFO run
 // as they would: every voice reads the same inputs per sample.
@@ -60,10 +60,7 @@ struct Voices {
     patch(p);
     p.gainDecay = 1.0; // hold every note loud
     for (size_t i = 0; i < n; ++i) scalar.push_back(std::make_unique<Voice>(rate, ramp));
-    for (size_t b = 0; b < (n + 7) / 8; ++b) {
-      banks.push_back(std::make_unique<VoiceBank>(rate, ramp));
-      banks.back()->setMath(k == Kind::vectorLanes ? LaneMath::vectorMath : LaneMath::exact);
-    }
+    for (size_t b = 0; b < (n + 7) / 8; ++b) banks.push_back(std::make_unique<VoiceBank>(rate, ramp));
     for (size_t i = 0; i < n; ++i) {
       const int pitch = 36 + static_cast<int>(i);
       const float note01 = pitch * (1.0f / 127.0f);
@@ -149,7 +146,7 @@ void registerAll()
   const struct {
     const char* name;
     Kind kind;
-  } kinds[] = {{"scalar_no_ftz", Kind::scalarNoFlush}, {"scalar", Kind::scalar}, {"lanes_exact", Kind::exactLanes}, {"lanes_vector", Kind::vectorLanes}};
+  } kinds[] = {{"scalar_no_ftz", Kind::scalarNoFlush}, {"scalar", Kind::scalar}, {"lanes", Kind::lanes}};
   for (const auto& patch : patches)
     for (size_t count : {size_t(32), size_t(8)})
       for (double held : {0.2, 60.0}) {

@@ -6,6 +6,10 @@
 namespace Steinberg {
 namespace Synth {
 
+std::vector<int64_t> laneTargets() { return hwy::SupportedAndGeneratedTargets(); }
+
+const char* laneTargetName(int64_t target) { return hwy::TargetName(target); }
+
 const char* laneTargetName()
 {
   // The best target among those compiled in and supported (or forced).
@@ -14,15 +18,9 @@ const char* laneTargetName()
   return hwy::TargetName(best == 0 ? HWY_STATIC_TARGET : best);
 }
 
-void forceBaselineLaneTarget()
-{
-  hwy::SetSupportedTargetsForTest(HWY_STATIC_TARGET);
-}
+void forceLaneTarget(int64_t target) { hwy::SetSupportedTargetsForTest(target); }
 
-void releaseLaneTarget()
-{
-  hwy::SetSupportedTargetsForTest(0);
-}
+void releaseLaneTarget() { hwy::SetSupportedTargetsForTest(0); }
 
 } // namespace Synth
 } // namespace Steinberg

@@ -6,14 +6,10 @@
 namespace Steinberg {
 namespace Synth {
 
-LaneVoices::LaneVoices(float sampleRate, float rampLength, float fmScale, LaneMath math)
+LaneVoices::LaneVoices(float sampleRate, float rampLength, float fmScale)
 {
-  for (auto* set : {&voiceBanks, &tailBanks}) {
-    for (auto& b : *set) {
-      b = std::make_unique<VoiceBank>(sampleRate, rampLength, fmScale);
-      b->setMath(math);
-    }
-  }
+  for (auto* set : {&voiceBanks, &tailBanks})
+    for (auto& b : *set) b = std::make_unique<VoiceBank>(sampleRate, rampLength, fmScale);
 }
 
 VoiceView LaneVoices::view(size_t slot) const

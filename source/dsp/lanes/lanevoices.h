@@ -30,7 +30,7 @@ public:
   static constexpr size_t tailCount = count;
 
   // fmScale: Voice::fmScaleFor the engine's rate.
-  LaneVoices(float sampleRate, float rampLength, float fmScale, LaneMath math = LaneMath::exact);
+  LaneVoices(float sampleRate, float rampLength, float fmScale);
 
   VoiceView view(size_t slot) const override;
   size_t slotFor(int32_t noteId) const override;

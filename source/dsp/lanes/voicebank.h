@@ -13,29 +13,6 @@ namespace Synth {
 // The lanes keep the scalar classes' enumerations as their int32 values.
 template <typename Enum> constexpr int32_t code(Enum value) { return static_cast<int32_t>(value); }
 
-// How the bank evaluates the functions of the filter, shaper and gain path.
-enum class LaneMath : int32_t {
-  // Every lane gives bit for bit the samples of a scalar Voice fed the same
-  // events and inputs (under the same floating-point mode). tanhf (the Tanh
-  // shaper, the gain curve) runs in lanes with the C library's own
-  // algorithm where that gives the library's results (tanhInLanes); every
-  // other library function is called per lane, once per distinct argument.
-  exact,
-  // Lanes whose filter has no feedback (or is bypassed) take vector
-  // functions of under 1 ulp in the filter path: sin, cos and 2^x of the
-  // filter coefficients, sin of ShaperA and exp of ShaperB, each rounded from
-  // a double result and equal to the library's float result except for the
-  // few lanes close to a rounding boundary, which call the library. The
-  // library's sinhf (band-pass and notch) differs from the rounded result too
-  // often and, inside the filter at high resonance, by up to 8e-5 of peak: it
-  // stays per lane. Lanes with feedback keep the standard functions
-  // throughout. The oscillator path (modulation envelope, increments, phases,
-  // waveforms) stays exact. Within 2e-7 of peak of the exact mode over the
-  // engine's test patches, and no faster since tanhf runs in lanes: kept as
-  // an option, not the default.
-  vectorMath
-};
-
 // The whole state of eight voices, one lane each, as structure of arrays: the
 // value of lane i of every field is at index i. Mirrors Voice and its parts
 // field for field; the four filter sections are interleaved [section][lane].
@@ -152,10 +129,10 @@ struct VoiceBankScratch {
 //   of 0), several tails that share one frozen input set in one call;
 //   busyAfter tells where each ends; stop(lane) frees a tail lane whose time
 //   is up;
-// - run under FlushDenormals (../denormalmode.h); the exact mode matches the
-//   scalar Voice under the same floating-point mode.
+// - run under FlushDenormals (../denormalmode.h); the lanes match the scalar
+//   Voice under the same floating-point mode.
 // The SIMD code is chosen at run time for the CPU (AVX2, SSE4, ... down to the
-// portable baseline); the exact mode gives the same samples on every target.
+// portable baseline); every target gives the same samples.
 class VoiceBank {
 public:
   static constexpr size_t lanes = VoiceLaneState::lanes;
@@ -227,8 +204,8 @@ public:
   // At most this many banks share one processBanks call.
   static constexpr size_t maxBanksPerCall = 4;
 
-  // `samples` samples of each of bankCount banks (of one sample rate and
-  // math mode) in one pass: sample j reads inputs[j * inputStride] (stride 0:
+  // `samples` samples of each of bankCount banks (of one sample rate) in one
+  // pass: sample j reads inputs[j * inputStride] (stride 0:
   // one input set for the whole span, as a tail's frozen inputs), bank b
   // processes the lanes of laneMasks[b] that are busy. Writes 8 samples per
   // bank and sample to out[(b * samples + j) * 8 + lane], -0.0f for lanes
@@ -243,14 +220,11 @@ public:
   // of the same sample rate.
   void copyLane(size_t fromLane, VoiceBank& to, size_t toLane) const;
 
-  void setMath(LaneMath math) { mathMode = math; }
-
   // Whether the lanes' tanhf gives this C library's results (checked once,
   // over a spread of arguments); when not, the lanes call the library.
   static bool tanhInLanesMatchesLibrary();
   // The lanes' tanhf of count values, for tests and tools.
   static void tanhInLanes(const float* x, float* out, size_t count);
-  LaneMath math() const { return mathMode; }
 
   int32_t state(size_t lane) const { return s.state[lane]; }
   bool isFree(size_t lane) const { return s.state[lane] == freeState; }
@@ -289,7 +263,20 @@ private:
   VoiceBankScratch scratch;
   Constants constants;
   float sampleRate;
-  LaneMath mathMode = LaneMath::exact;
+};
+
+// One processBanks call as the kernel takes it.
+struct LanePass {
+  VoiceLaneState* const* states;
+  VoiceBankScratch* const* scratches;
+  size_t bankCount;
+  const VoiceBank::Constants* constants;
+  const VoiceInputs* inputs; // sample j reads inputs[j * inputStride]
+  size_t inputStride;
+  size_t samples;
+  const uint32_t* laneMasks;
+  float* out;          // [(b * samples + j) * 8 + lane]
+  uint8_t* busyAfter;  // [b * samples + j], or null
 };
 
 } // namespace Synth

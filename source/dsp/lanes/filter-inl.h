@@ -1,0 +1,345 @@
+// VoiceFilter (voicefilter.cpp, biquad.cpp) in lanes, in the same order: the
+// per-sample control with the sections' coefficients, the shaper, and the
+// filter's sample; then the run that filters chunks of lanes over a span
+// chunk with their memories in registers. noteOn, which acts at note time,
+// is in voicebank.cpp.
+//
+// Included once per SIMD target (Highway's per-target include pattern).
+
+#if defined(ZEMBREL_LANE_FILTER_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef ZEMBREL_LANE_FILTER_INL_H_
+#undef ZEMBREL_LANE_FILTER_INL_H_
+#else
+#define ZEMBREL_LANE_FILTER_INL_H_
+#endif
+
+#include "filterenvelope-inl.h"
+#include "lanemath-inl.h"
+#include "standardtanh-inl.h"
+
+#include "../biquad.h"
+#include "../voiceinputs.h"
+#include "../voicefilter.h"
+
+#include <cmath>
+
+HWY_BEFORE_NAMESPACE();
+namespace Steinberg {
+namespace Synth {
+namespace HWY_NAMESPACE {
+
+// --- setControl ---------------------------------------------------------------
+
+// The coefficients computed last in a pass, with what they were computed
+// from: Biquad::computeCoefficients is a function of the type, cutoff and q
+// alone, so a lane with the same three (bit for bit) takes them as they are.
+struct CoefficientMemo {
+  bool valid = false;
+  int32_t type = 0;
+  uint32_t cutoff = 0;
+  uint32_t q = 0;
+  float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+// Biquad::computeCoefficients of one lane, by the scalar section itself.
+inline void computeCoefficients(VoiceLaneState& s, float sampleRate, size_t lane, CoefficientMemo& memo)
+{
+  const int32_t type = s.stageType[lane];
+  const uint32_t cutoff = floatBits(s.cutoff[lane]);
+  const uint32_t q = floatBits(s.q[lane]);
+  if (!(memo.valid && memo.type == type && memo.cutoff == cutoff && memo.q == q)) {
+    Biquad stage(sampleRate);
+    stage.type = static_cast<FilterType>(type);
+    stage.cutoff = s.cutoff[lane];
+    stage.q = s.q[lane];
+    stage.computeCoefficients();
+    memo = {true, type, cutoff, q, stage.b0, stage.b1, stage.b2, stage.a1, stage.a2};
+  }
+  s.b0[lane] = memo.b0;
+  s.b1[lane] = memo.b1;
+  s.b2[lane] = memo.b2;
+  s.a1[lane] = memo.a1;
+  s.a2[lane] = memo.a2;
+}
+
+// VoiceFilter::setControl's cutoff and resonance of the lanes of filtered,
+// the chunk from lane i on, at one sample: runs their filter envelope, and
+// where a lane's cutoff or q moved computes its coefficients, writes the
+// chunk's coefficients to coefficientsOut and sets changed. (The feedback
+// and the drive are taken where the filter runs.)
+template <bool All>
+HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
+  const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed, CoefficientMemo& memo)
+{
+  const DI di;
+  const size_t n = hn::Lanes(d);
+  const VF zero = hn::Zero(d);
+  const VF one = hn::Set(d, 1.0f);
+  const VF note01 = hn::Load(d, s.note01 + i);
+
+  const bool allFiltered = All && hn::AllTrue(d, filtered);
+  const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
+
+  // Envelope and key follow each move the cutoff by up to 8 octaves; the
+  // result stays within 20 Hz to maxCutoff.
+  const VF octaves =
+    hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
+  const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
+  VF factor = one;
+  if (!hn::AllFalse(d, bends))
+    factor = hn::IfThenElse(bends, perLane(d, bends, octaves, [](float x) { return std::pow(2.0f, x); }), one);
+  const VF f = limitToRangeV(d, hn::Mul(factor, hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
+
+  VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
+  r = limitToRangeV(d, r, 0.0f, 1.0f);
+  r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+
+  // Settled controls give the same coefficients again; only a change needs
+  // the sine, cosine and division.
+  const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
+  const VF oldQ = hn::Load(d, s.q + i);
+  const VF oldCutoff = hn::Load(d, s.cutoff + i);
+  const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
+  const MF moved = hn::And(filtered, hn::Or(invalid, hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
+  if (hn::AllFalse(d, moved)) return;
+
+  hn::Store(hn::IfThenElse(moved, r, oldQ), d, s.q + i);
+  hn::Store(hn::IfThenElse(moved, newCutoff, oldCutoff), d, s.cutoff + i);
+  hn::Store(hn::IfThenElse(hn::RebindMask(di, moved), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)), di,
+    s.coefficientsValid + i);
+  const uint32_t bits = maskBits(d, moved);
+  for (size_t l = 0; l < n; ++l)
+    if (bits & (1u << l)) computeCoefficients(s, c.sampleRate, i + l, memo);
+  hn::Store(hn::Load(d, s.b0 + i), d, coefficientsOut[0] + i);
+  hn::Store(hn::Load(d, s.b1 + i), d, coefficientsOut[1] + i);
+  hn::Store(hn::Load(d, s.b2 + i), d, coefficientsOut[2] + i);
+  hn::Store(hn::Load(d, s.a1 + i), d, coefficientsOut[3] + i);
+  hn::Store(hn::Load(d, s.a2 + i), d, coefficientsOut[4] + i);
+  changed = true;
+}
+
+// --- shape --------------------------------------------------------------------
+
+// VoiceFilter::shape of the lanes of active by their shaper; the others clip.
+HWY_INLINE VF shape(D d, VI shaper, VF x, MF active, bool tanhInLanes)
+{
+  const DI di;
+  const MF isTanh = hn::And(active, hn::RebindMask(d, hn::Eq(shaper, hn::Set(di, code(ShaperType::tanh)))));
+  const MF isA = hn::And(active, hn::RebindMask(d, hn::Eq(shaper, hn::Set(di, code(ShaperType::shaperA)))));
+  const MF isB = hn::And(active, hn::RebindMask(d, hn::Eq(shaper, hn::Set(di, code(ShaperType::shaperB)))));
+  const MF isClip = hn::Not(hn::Or(isTanh, hn::Or(isA, isB)));
+  VF v = hn::IfThenElse(isClip, clampUnitV(d, x), x);
+  // The library's own tanhf algorithm in lanes where that is the library's,
+  // else the library per lane.
+  if (tanhInLanes) {
+    if (!hn::AllFalse(d, isTanh)) v = hn::IfThenElse(isTanh, standardTanh(d, x), v);
+  } else {
+    v = perLane(d, isTanh, v, [](float xs) { return VoiceFilter::shape(ShaperType::tanh, xs); });
+  }
+  if (!hn::AllFalse(d, isA))
+    v = hn::IfThenElse(isA, perLane(d, isA, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperA, xs); }), v);
+  if (!hn::AllFalse(d, isB))
+    v = hn::IfThenElse(isB, perLane(d, isB, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperB, xs); }), v);
+  return v;
+}
+
+// --- process ------------------------------------------------------------------
+
+// The filter's memory of one chunk of lanes, held in registers over a run of
+// samples.
+struct FilterMemory {
+  VF x1[4], x2[4], y1[4], y2[4];
+};
+
+// VoiceFilter::process of one chunk of lanes at one sample: input minus
+// fed-back output, shaper, four sections. Returns the filtered sample.
+template <bool AllFiltered>
+HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, VI& fedBackSign, const VF* coefficients, VI shaper,
+  bool allClip, MF filtered, VF mix, VF fb, float saturation, bool tanhInLanes)
+{
+  const VF zero = hn::Zero(d);
+  // With no feedback in any lane the fed-back term is +-0 (the last output is
+  // always finite), and mix - (+-0) is mix unless mix is -0: then the input
+  // does not wait for the last output. Where mix is -0 (silent oscillators)
+  // only the fed-back zero's sign counts: it is taken as the one seen last
+  // (fedBackSign) and checked by a branch, so the input waits only when the
+  // sign changes.
+  VF x;
+  const DI di;
+  const VI signBit = hn::Set(di, static_cast<int32_t>(0x80000000u));
+  if (hn::AllTrue(d, hn::Eq(fb, zero))) {
+    const VI mixBits = hn::BitCast(di, mix);
+    if (hn::AllFalse(di, hn::Eq(mixBits, signBit))) {
+      x = hn::Mul(mix, hn::Set(d, saturation));
+    } else {
+      const VI sign = hn::And(hn::Xor(hn::BitCast(di, lastOutput), hn::BitCast(di, fb)), signBit);
+      if (!hn::AllTrue(di, hn::Eq(sign, fedBackSign))) fedBackSign = sign;
+      x = hn::Mul(hn::Sub(mix, hn::BitCast(d, fedBackSign)), hn::Set(d, saturation));
+    }
+  } else {
+    x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
+  }
+  VF v = allClip ? clampUnitV(d, x) : shape(d, shaper, x, filtered, tanhInLanes);
+  const VF b0 = coefficients[0];
+  const VF b1 = coefficients[1];
+  const VF b2 = coefficients[2];
+  const VF a1 = coefficients[3];
+  const VF a2 = coefficients[4];
+  auto section = [&](int sec, VF in) {
+    return hn::Sub(
+      hn::Sub(hn::Add(hn::Add(hn::Mul(b0, in), hn::Mul(b1, m.x1[sec])), hn::Mul(b2, m.x2[sec])), hn::Mul(a1, m.y1[sec])),
+      hn::Mul(a2, m.y2[sec]));
+  };
+  if (AllFiltered) {
+    // A value that is not finite stays so through every later section (b0
+    // times it is infinite or not a number), so a finite last output means
+    // every section's output was finite.
+    const VF o0 = section(0, v);
+    const VF o1 = section(1, o0);
+    const VF o2 = section(2, o1);
+    const VF o3 = section(3, o2);
+    if (hn::AllTrue(d, hn::IsFinite(o3))) {
+      const VF o[4] = {o0, o1, o2, o3};
+      VF in = v;
+      for (int sec = 0; sec < 4; ++sec) {
+        m.x2[sec] = m.x1[sec];
+        m.x1[sec] = in;
+        m.y2[sec] = m.y1[sec];
+        m.y1[sec] = o[sec];
+        in = o[sec];
+      }
+      lastOutput = o3;
+      return o3;
+    }
+  }
+  for (int sec = 0; sec < 4; ++sec) {
+    const VF x1 = m.x1[sec];
+    const VF x2 = m.x2[sec];
+    const VF y1 = m.y1[sec];
+    const VF y2 = m.y2[sec];
+    VF o = section(sec, v);
+    // A section whose output is not finite clears its memory and passes 0.
+    const MF good = hn::IsFinite(o);
+    const MF keep = hn::And(filtered, good);
+    const MF clear = hn::AndNot(good, filtered);
+    auto put = [&](VF newValue, VF oldValue) { return hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue)); };
+    m.x2[sec] = put(x1, x2);
+    m.x1[sec] = put(v, x1);
+    m.y2[sec] = put(y1, y2);
+    m.y1[sec] = put(o, y1);
+    o = hn::IfThenElseZero(good, o);
+    v = o;
+  }
+  lastOutput = hn::IfThenElse(filtered, v, lastOutput);
+  return v;
+}
+
+// One chunk of lanes of one bank for the filter run.
+struct FilterRunLanes {
+  VoiceLaneState* s;
+  size_t i;                          // first lane of the chunk
+  const VoiceBankScratch* scratch;
+  float* out;                        // the chunk's sample j at out + j * laneCount + i
+};
+
+// The filters and the output of K chunks of lanes over the samples of a span
+// chunk, each chunk's filter memory in registers throughout and the chunks'
+// chains side by side (where a lane feeds back, a sample waits for the last).
+// Bypassed lanes give the mix times the gain.
+template <size_t K>
+HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, const VoiceInputs* inputs, size_t stride,
+  bool tanhInLanes)
+{
+  const DI di;
+  const size_t n = hn::Lanes(d);
+  const uint32_t full = (1u << n) - 1;
+  const VF minusZero = hn::Set(d, -0.0f);
+
+  VF note01[K];
+  MF bypass[K];
+  VI shaper[K];
+  bool allClip[K];
+  FilterMemory m[K];
+  VF lastOutput[K];
+  VI fedBackSign[K];
+  VF coef[K][5];
+  bool anyFiltered[K];
+  for (size_t r = 0; r < K; ++r) {
+    const VoiceLaneState& s = *runs[r].s;
+    const size_t i = runs[r].i;
+    note01[r] = hn::Load(d, s.note01 + i);
+    bypass[r] = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
+    shaper[r] = hn::Load(di, s.shaper + i);
+    const MF shaped = hn::RebindMask(d, hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::tanh))),
+      hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperA))),
+        hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperB))))));
+    allClip[r] = hn::AllFalse(d, shaped);
+    for (int sec = 0; sec < 4; ++sec) {
+      m[r].x1[sec] = hn::Load(d, s.x1[sec] + i);
+      m[r].x2[sec] = hn::Load(d, s.x2[sec] + i);
+      m[r].y1[sec] = hn::Load(d, s.y1[sec] + i);
+      m[r].y2[sec] = hn::Load(d, s.y2[sec] + i);
+    }
+    lastOutput[r] = hn::Load(d, s.lastOutput + i);
+    fedBackSign[r] = hn::Zero(di);
+    for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, runs[r].scratch->startCoefficients[k] + i);
+    anyFiltered[r] = false;
+  }
+
+  for (size_t j = 0; j < length; ++j) {
+    const VoiceInputs& in = inputs[j * stride];
+    // setControl's feedback: key follow plus the amount, within [0, 1].
+    const VF keyFeedback = hn::Set(d, in.keyToFeedback * 2.0f);
+    const VF feedback = hn::Set(d, in.feedback);
+    for (size_t r = 0; r < K; ++r) {
+      const size_t i = runs[r].i;
+      const VoiceBankScratch& sc = *runs[r].scratch;
+      float* o = runs[r].out + j * laneCount + i;
+      const uint32_t bits = (sc.active[j] >> i) & full;
+      if (bits == 0) {
+        hn::StoreU(minusZero, d, o);
+        continue;
+      }
+      const MF active = maskOfBits(d, bits);
+      const MF filtered = hn::AndNot(bypass[r], active);
+      const VF gain = hn::Load(d, sc.gain[j] + i);
+      const VF mix = hn::Load(d, sc.mix[j] + i);
+      VF result = hn::Mul(mix, gain);
+      if (!hn::AllFalse(d, filtered)) {
+        anyFiltered[r] = true;
+        if (sc.changedAt[j] & (1u << (i / n)))
+          for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, sc.coefficients[j][k] + i);
+        const VF fb = limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f);
+        if (bits == full && hn::AllFalse(d, bypass[r])) {
+          const VF v = filterSample<true>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+            filtered, mix, fb, in.saturation, tanhInLanes);
+          result = hn::Mul(v, gain);
+        } else {
+          const VF v = filterSample<false>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+            filtered, mix, fb, in.saturation, tanhInLanes);
+          result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
+        }
+      }
+      hn::StoreU(bits == full ? result : hn::IfThenElse(active, result, minusZero), d, o);
+    }
+  }
+  for (size_t r = 0; r < K; ++r) {
+    if (!anyFiltered[r]) continue;
+    VoiceLaneState& s = *runs[r].s;
+    const size_t i = runs[r].i;
+    for (int sec = 0; sec < 4; ++sec) {
+      hn::Store(m[r].x1[sec], d, s.x1[sec] + i);
+      hn::Store(m[r].x2[sec], d, s.x2[sec] + i);
+      hn::Store(m[r].y1[sec], d, s.y1[sec] + i);
+      hn::Store(m[r].y2[sec], d, s.y2[sec] + i);
+    }
+    hn::Store(lastOutput[r], d, s.lastOutput + i);
+  }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace Synth
+} // namespace Steinberg
+HWY_AFTER_NAMESPACE();
+
+#endif

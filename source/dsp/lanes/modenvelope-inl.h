@@ -1,0 +1,166 @@
+// ModEnvelope (modenvelope.h) in lanes: four lanes' doubles at a time, their
+// time and decay factor held in registers over a run of samples.
+//
+// pow(time, power) is evaluated as exp(power * log(time)) with Highway's
+// double Log (4 ulp) and Exp (1 ulp). With y = power * log(time), that
+// result and the standard library's (under 1 ulp) differ by at most
+// (4.5 |y| + 2) * 2^-52 relatively, and rise * decay / normalizer adds one
+// rounding to each side. The float value is taken from the vector result
+// only when rounding both ends of a band (18 |y| + 16) * 2^-52 wide, about
+// three times that bound, gives the same float; otherwise (and for time 0,
+// |y| > 700 or results outside the normal range) the lane calls std::pow
+// itself, as ModEnvelope::process does.
+//
+// Included once per SIMD target (Highway's per-target include pattern).
+
+#if defined(ZEMBREL_LANE_MOD_ENVELOPE_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef ZEMBREL_LANE_MOD_ENVELOPE_INL_H_
+#undef ZEMBREL_LANE_MOD_ENVELOPE_INL_H_
+#else
+#define ZEMBREL_LANE_MOD_ENVELOPE_INL_H_
+#endif
+
+#include "hwy/contrib/math/math-inl.h"
+
+#include "lanemath-inl.h"
+
+#include <cfloat>
+#include <cmath>
+
+HWY_BEFORE_NAMESPACE();
+namespace Steinberg {
+namespace Synth {
+namespace HWY_NAMESPACE {
+
+// What a step needs of the envelope's value: the value itself (a
+// modulation depth uses it), only whether it is finite (a non-finite value
+// freezes the envelope), or nothing at all, since no lane has a rise (power
+// 0, normalizer 1): the value is the decay factor itself, in [0, 1].
+enum class ModValue { used, finiteness, decayOnly };
+
+// The envelopes of four lanes, from firstLane on.
+struct ModEnvelopeLanes {
+  ModEnvelopeLanes(DD dd, const VoiceLaneState& s, size_t firstLane)
+    : first(firstLane)
+    , power(hn::Load(dd, s.power + firstLane))
+    , normalizer(hn::Load(dd, s.normalizer + firstLane))
+    , timeStep(hn::Load(dd, s.timeStep + firstLane))
+    , decayMultiplier(hn::Load(dd, s.decayMultiplier + firstLane))
+    , time(hn::Load(dd, s.time + firstLane))
+    , decayFactor(hn::Load(dd, s.decayFactor + firstLane))
+  {
+  }
+
+  void store(DD dd, VoiceLaneState& s) const
+  {
+    hn::Store(time, dd, s.time + first);
+    hn::Store(decayFactor, dd, s.decayFactor + first);
+  }
+
+  // Whether none of the lanes of `lanes` has a rise.
+  bool withoutRise(DD dd, MD lanes) const
+  {
+    const MD plain = hn::And(hn::Eq(power, hn::Zero(dd)), hn::Eq(normalizer, hn::Set(dd, 1.0)));
+    return hn::AllTrue(dd, hn::Or(hn::Not(lanes), plain));
+  }
+
+  size_t first;
+  const VD power;
+  const VD normalizer;
+  const VD timeStep;
+  const VD decayMultiplier;
+  VD time;
+  VD decayFactor;
+};
+
+HWY_INLINE double modEnvelopeOut(double rise, double decay, double normalizer) { return rise * decay / normalizer; }
+
+// ModEnvelope::process for the lanes of `active` (All: every lane): returns
+// the value as float where V is used (0 where it is not finite), advances
+// the lanes whose value is finite.
+template <ModValue V, bool All = false>
+HWY_INLINE hn::Vec<DF4> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
+{
+  const DF4 df4;
+  const VD zero = hn::Zero(dd);
+  const VD one = hn::Set(dd, 1.0);
+  const VD time = m.time;
+  const VD decay = m.decayFactor;
+
+  MD advance = active;
+  hn::Vec<DF4> value = hn::Zero(df4);
+  if (V != ModValue::decayOnly) {
+    const MD risen = hn::Ne(m.power, zero); // power 0: time^0 is exactly 1
+    VD rise = one;
+    uint32_t exactBits = 0; // lanes that need the standard pow
+    if (!hn::AllFalse(dd, hn::And(active, risen))) {
+      const MD positiveTime = hn::Gt(time, zero);
+      const VD y = hn::Mul(m.power, hn::Log(dd, hn::IfThenElse(positiveTime, time, one)));
+      const VD absY = hn::Abs(y);
+      // Below e^-750 the power rounds to +0 in any correct rounding.
+      const MD vanishes = hn::And(positiveTime, hn::Lt(y, hn::Set(dd, -750.0)));
+      // (+0)^p is +0 for every p > 0.
+      const MD zeroTime = hn::And(hn::Eq(time, zero), hn::Gt(m.power, zero));
+      if (V == ModValue::used) {
+        const MD finiteRange = hn::And(positiveTime, hn::Lt(absY, hn::Set(dd, 700.0)));
+        VD fast = hn::Exp(dd, y);
+        fast = hn::IfThenElse(vanishes, zero, fast);
+        fast = hn::IfThenElse(zeroTime, zero, fast);
+        const VD out = hn::Div(hn::Mul(fast, decay), m.normalizer);
+        const VD band = hn::Mul(hn::Add(hn::Mul(absY, hn::Set(dd, 18.0)), hn::Set(dd, 16.0)), hn::Set(dd, 0x1p-52));
+        const VD lowF = hn::PromoteTo(dd, hn::DemoteTo(df4, hn::Mul(out, hn::Sub(one, band))));
+        const VD highF = hn::PromoteTo(dd, hn::DemoteTo(df4, hn::Mul(out, hn::Add(one, band))));
+        const MD normalOut =
+          hn::And(hn::Gt(hn::Abs(out), hn::Set(dd, 0x1p-1000)), hn::Lt(hn::Abs(out), hn::Set(dd, 0x1p1000)));
+        const MD decided = hn::And(hn::And(finiteRange, normalOut),
+          hn::And(hn::Eq(lowF, highF), hn::Gt(hn::Abs(fast), hn::Set(dd, 0x1p-1000))));
+        const MD known = hn::Or(decided, hn::Or(vanishes, zeroTime));
+        rise = hn::IfThenElse(risen, fast, one);
+        exactBits = maskBits(dd, hn::AndNot(known, hn::And(active, risen)));
+      } else {
+        // Only whether the value is finite matters: below e^700 the power is
+        // finite, and the bump it is divided into stays below about 1.
+        const MD finite = hn::Or(hn::Or(zeroTime, vanishes), hn::And(positiveTime, hn::Lt(y, hn::Set(dd, 700.0))));
+        exactBits = maskBits(dd, hn::AndNot(finite, hn::And(active, risen)));
+        rise = hn::IfThenElse(risen, zero, one);
+      }
+    }
+
+    VD out = hn::Div(hn::Mul(rise, decay), m.normalizer);
+    if (exactBits != 0) {
+      alignas(32) double o[4], t[4], p[4], f[4], n[4];
+      hn::Store(out, dd, o);
+      hn::Store(time, dd, t);
+      hn::Store(m.power, dd, p);
+      hn::Store(decay, dd, f);
+      hn::Store(m.normalizer, dd, n);
+      for (size_t k = 0; k < hn::Lanes(dd); ++k)
+        if (exactBits & (1u << k)) o[k] = modEnvelopeOut(std::pow(t[k], p[k]), f[k], n[k]);
+      out = hn::Load(dd, o);
+    }
+    const MD finiteOut = hn::IsFinite(out);
+    if (V == ModValue::used) value = hn::DemoteTo(df4, hn::IfThenElseZero(finiteOut, out));
+    advance = hn::And(active, finiteOut);
+  }
+
+  // Below the smallest normal double the factor only costs time (subnormal
+  // arithmetic) and no longer reaches the float output: it becomes 0.
+  const VD newTime = hn::Add(time, m.timeStep);
+  VD newDecay = hn::Mul(decay, m.decayMultiplier);
+  newDecay = hn::IfThenElseZero(hn::Ge(newDecay, hn::Set(dd, DBL_MIN)), newDecay);
+  if (All && V == ModValue::decayOnly) {
+    m.time = newTime;
+    m.decayFactor = newDecay;
+  } else {
+    m.time = hn::IfThenElse(advance, newTime, time);
+    m.decayFactor = hn::IfThenElse(advance, newDecay, decay);
+  }
+  return value;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace Synth
+} // namespace Steinberg
+HWY_AFTER_NAMESPACE();
+
+#endif
