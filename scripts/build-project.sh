@@ -3,7 +3,9 @@
 # whole project (plug-in, tools, tests) in build/.
 #
 # ZEMBREL_BUILD_DIR names another build folder; ZEMBREL_JOBS limits the
-# number of parallel compile jobs (default: one per processor).
+# number of parallel compile jobs (default: one per processor);
+# ZEMBREL_SANITIZE=1 builds with AddressSanitizer and UndefinedBehavior-
+# Sanitizer (scripts/test.sh does so in build-sanitize/).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,5 +18,8 @@ if [[ -z "${VST3_SDK_ROOT:-}" ]]; then
   bash "$root/scripts/fetch-vst3sdk.sh"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+sanitize=OFF
+[[ ${ZEMBREL_SANITIZE:-0} == 1 ]] && sanitize=ON
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEMBREL_SANITIZE="$sanitize"
 cmake --build "$build" -j "$jobs"
