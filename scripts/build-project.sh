@@ -4,7 +4,9 @@
 # in build/.
 #
 # ZEMBREL_BUILD_DIR names another build folder; ZEMBREL_JOBS limits the
-# number of parallel compile jobs (default: one per processor).
+# number of parallel compile jobs (default: one per processor);
+# ZEMBREL_SANITIZE=1 builds with AddressSanitizer and UndefinedBehavior-
+# Sanitizer (scripts/test.sh does so in build-sanitize/).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,5 +19,8 @@ sources=(highway)
 [[ -n "${VST3_SDK_ROOT:-}" ]] || sources+=(vst3sdk)
 bash "$root/scripts/fetch-external.sh" "${sources[@]}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+sanitize=OFF
+[[ ${ZEMBREL_SANITIZE:-0} == 1 ]] && sanitize=ON
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEMBREL_SANITIZE="$sanitize"
 cmake --build "$build" -j "$jobs"

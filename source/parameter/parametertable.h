@@ -209,12 +209,26 @@ inline constexpr std::array<ParameterRow, parameterCount> all {{
 
 inline constexpr ParameterBlock probe {};
 
+// Whether the row names a member of the block for its kind. The member
+// pointer is tested rather than the member's address: with null checks
+// kept (-fsanitize=null) GCC no longer takes an object's address for
+// non-null in a constant expression.
+constexpr bool namesItsField(const ParameterRow& row)
+{
+  switch (row.kind) {
+    case ParameterKind::toggle: return row.toggleField != nullptr;
+    case ParameterKind::stepped: return row.indexField != nullptr;
+    default: return row.normalizedField != nullptr;
+  }
+}
+
+// Where the probe keeps the row's member; for a row that names one.
 constexpr const void* address(const ParameterRow& row)
 {
   switch (row.kind) {
-    case ParameterKind::toggle: return row.toggleField ? &(probe.*row.toggleField) : nullptr;
-    case ParameterKind::stepped: return row.indexField ? &(probe.*row.indexField) : nullptr;
-    default: return row.normalizedField ? &(probe.*row.normalizedField) : nullptr;
+    case ParameterKind::toggle: return &(probe.*row.toggleField);
+    case ParameterKind::stepped: return &(probe.*row.indexField);
+    default: return &(probe.*row.normalizedField);
   }
 }
 
@@ -231,7 +245,7 @@ constexpr bool eachIdOnce()
 constexpr bool rowsFollowTheMembers()
 {
   for (size_t i = 0; i < all.size(); ++i) {
-    if (!address(all[i]) || !all[i].title) return false;
+    if (!namesItsField(all[i]) || !all[i].title) return false;
     if (i > 0 && !(address(all[i]) > address(all[i - 1]))) return false;
   }
   return true;

@@ -70,6 +70,9 @@ TEST(EngineNoteEvents, ANoteAtOffsetKSoundsFromSampleK)
     for (int i = 0; i < 6; ++i) {
       append(a, renderBlock(atOffset.engine, 512, {}));
       append(b, renderBlock(atBoundary.engine, 512, {}));
+      // As long as the others: the samples right after k may lie past the
+      // first block.
+      append(reference, renderBlock(without.engine, 512, {}));
     }
     EXPECT_EQ(a, b);
     for (size_t i = 0; i < k; ++i) ASSERT_EQ(a[i], reference[i]) << "sample " << i << " before the note";

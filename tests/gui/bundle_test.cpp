@@ -46,8 +46,7 @@ protected:
 				controller = module->getFactory ().createInstance<IEditController> (info.ID ());
 		}
 		ASSERT_TRUE (controller);
-		hostContext = Steinberg::owned (new HostApplication);
-		ASSERT_EQ (kResultOk, controller->initialize (hostContext));
+		ASSERT_EQ (kResultOk, controller->initialize (&hostContext));
 		handler = Steinberg::owned (new RecordingComponentHandler (true));
 		controller->setComponentHandler (handler);
 		window = std::make_unique<TestWindow> (650, 530);
@@ -148,7 +147,8 @@ protected:
 
 	VST3::Hosting::Module::Ptr module;
 	IPtr<IEditController> controller;
-	IPtr<HostApplication> hostContext;
+	// Not made with new: its release never deletes it.
+	HostApplication hostContext;
 	IPtr<RecordingComponentHandler> handler;
 	IPtr<TestPlugFrame> plugFrame;
 	IPtr<IPlugView> view;

@@ -1,12 +1,15 @@
 // Where OutputFile puts its bytes for each kind of path, all inside a
 // scratch folder: no device node of the system is ever opened.
 
+#include "ordinaryuser.h"
 #include "outputfile.h"
 #include "scratchdirectory.h"
+#include "smallfilesystem.h"
 #include "tooltesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -20,7 +23,9 @@ namespace Render {
 namespace {
 
 using Testing::fileContents;
+using Testing::OrdinaryUser;
 using Testing::ScratchDirectory;
+using Testing::SmallFileSystem;
 
 const std::string newBytes = "the new bytes";
 const std::string oldBytes = "the old bytes, longer than the new ones";
@@ -189,6 +194,135 @@ TEST(OutputFile, AReplacedFileKeepsItsOwnerWherePermitted)
   EXPECT_EQ(info.st_uid, 4321u);
   EXPECT_EQ(info.st_gid, 8765u);
   EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OutputFile, AHardLinkedFileOnAFullDiskKeepsItsOldBytesUnderBothNames)
+{
+  ScratchDirectory scratch;
+  SmallFileSystem disk(scratch.path(), 512 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const std::string take = scratch.file("take.wav");
+  const std::string other = scratch.file("other.wav");
+  const std::string oldFile(40 * 1024, 'o');
+  const std::string newFile(100 * 1024, 'n');
+  writeText(take, oldFile);
+  ASSERT_EQ(::link(take.c_str(), other.c_str()), 0);
+  // Room for the new file beside the old one, but not for the old one to
+  // grow to the new one's size as well: rewritten in place, it would be
+  // cut off part-way.
+  ASSERT_TRUE(disk.leaveFree(120 * 1024, scratch.file("filler")));
+
+  try {
+    writeOutputFile(other, newFile.data(), newFile.size());
+    ADD_FAILURE() << "wrote onto a full disk";
+  } catch (const OutputError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write " + other + ": No space left on device; it is left as it was");
+  }
+  // Not EXPECT_EQ: a failure would print 100 KiB.
+  EXPECT_TRUE(fileContents(take) == oldFile) << "the first name lost its old bytes";
+  EXPECT_TRUE(fileContents(other) == oldFile) << "the second name lost its old bytes";
+  EXPECT_EQ(statusOf(take).st_nlink, 2u);
+  EXPECT_EQ(sorted(scratch.entries()), (std::vector<std::string>{"filler", "other.wav", "take.wav"}));
+
+  // With the room, the same write goes through under both names.
+  ::unlink(scratch.file("filler").c_str());
+  writeOutputFile(other, newFile.data(), newFile.size());
+  EXPECT_TRUE(fileContents(take) == newFile) << "the new bytes did not arrive under both names";
+  EXPECT_EQ(statusOf(take).st_ino, statusOf(other).st_ino);
+}
+
+// An existing file with a set-id bit, and its mode after the new bytes
+// replaced it.
+struct SetIdCase {
+  const char* name;
+  mode_t before;
+  bool hardLinked;
+  mode_t after;
+};
+
+void checkThatNoSetIdBitIsKept(const ScratchDirectory& scratch)
+{
+  const SetIdCase cases[] = {
+      {"set-user-id", 04755, false, 0755},
+      {"set-group-id", 02750, false, 0750},
+      {"both", 06755, false, 0755},
+      {"set-user-id, hard-linked", 04755, true, 0755},
+      {"set-group-id, hard-linked", 02750, true, 0750},
+      {"sticky, which means nothing for a file", 01644, false, 01644},
+  };
+  for (const SetIdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch.file("take.wav");
+    writeText(path, oldBytes, c.before);
+    ASSERT_EQ(statusOf(path).st_mode & 07777, c.before) << "the user may set these bits on a file of the user's own";
+    if (c.hardLinked) {
+      ASSERT_EQ(::link(path.c_str(), scratch.file("other.wav").c_str()), 0);
+    }
+    writeOutputFile(path, newBytes.data(), newBytes.size());
+    EXPECT_EQ(fileContents(path), newBytes);
+    EXPECT_EQ(statusOf(path).st_mode & 07777, c.after);
+    ::unlink(path.c_str());
+    ::unlink(scratch.file("other.wav").c_str());
+  }
+}
+
+TEST(OutputFile, NoSetIdBitIsCarriedOverToTheNewFile)
+{
+  ScratchDirectory scratch;
+  checkThatNoSetIdBitIsKept(scratch);
+}
+
+TEST(OutputFile, NoSetIdBitIsCarriedOverForAnOrdinaryUser)
+{
+  OrdinaryUser user;
+  if (!user.available()) GTEST_SKIP() << user.whyNot();
+  ScratchDirectory scratch;
+  ASSERT_TRUE(user.give(scratch.path()));
+  user.run([&] { checkThatNoSetIdBitIsKept(scratch); });
+}
+
+TEST(OutputFile, AFileTheUserMayNotWriteIsRefusedBeforeAnythingIsWritten)
+{
+  OrdinaryUser user;
+  if (!user.available()) GTEST_SKIP() << user.whyNot();
+  ScratchDirectory scratch;
+  ASSERT_TRUE(user.give(scratch.path()));
+  user.run([&] {
+    for (bool hardLinked : {false, true}) {
+      SCOPED_TRACE(hardLinked ? "hard-linked" : "single name");
+      const std::string path = scratch.file(hardLinked ? "linked.wav" : "single.wav");
+      writeText(path, oldBytes, 0444);
+      if (hardLinked) {
+        ASSERT_EQ(::link(path.c_str(), scratch.file("linked-too.wav").c_str()), 0);
+      }
+      try {
+        OutputFile file(path);
+        ADD_FAILURE() << "opened a file of mode 444 for replacing";
+      } catch (const OutputError& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot write " + path + ": Permission denied");
+      }
+      EXPECT_EQ(fileContents(path), oldBytes);
+      EXPECT_EQ(statusOf(path).st_mode & 07777, 0444u);
+    }
+    EXPECT_EQ(sorted(scratch.entries()), (std::vector<std::string>{"linked-too.wav", "linked.wav", "single.wav"}))
+        << "no temporary file";
+  });
+}
+
+TEST(OutputFile, RootMayReplaceAReadOnlyFileWhichStaysReadOnly)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may write a file of mode 444";
+  ScratchDirectory scratch;
+  writeText(scratch.file("take.wav"), oldBytes, 0444);
+  writeOutputFile(scratch.file("take.wav"), newBytes.data(), newBytes.size());
+  EXPECT_EQ(fileContents(scratch.file("take.wav")), newBytes);
+  EXPECT_EQ(statusOf(scratch.file("take.wav")).st_mode & 07777, 0444u);
 }
 
 TEST(OutputFile, AFifoIsWrittenStraightIntoAtCommit)

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -484,7 +485,7 @@ void RenderTool::interruptRender(const ScratchDirectory& place, int signal)
 struct BadInput {
   const char* name;
   std::function<std::vector<std::string>(const ScratchDirectory&)> prepare;
-  const char* message;
+  std::string message;
   int exitCode;
 };
 
@@ -551,12 +552,6 @@ std::vector<BadInput> badInputs()
          return midiInput(s, midiFile(0, 480, {TrackEvents().raw(0, {0xff, 0x51, 0x02, 0x07, 0xa1}).endOfTrack().bytes()}));
        },
        "meta event 0x51 (tempo) has length 2; it must be 3", 1},
-      {"output over the MIDI file",
-       [=](const ScratchDirectory& s) {
-         writeBytes(s.file("song.mid"), midiFile(0, 480, {goodTrack}));
-         return std::vector<std::string>{s.file("song.mid"), "-o", s.file("song.mid")};
-       },
-       "is the MIDI file itself", 2},
       {"unknown title", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutof=500"}); },
        "unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
       {"unreadable value", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=bright"}); },
@@ -601,6 +596,19 @@ std::vector<BadInput> badInputs()
       {"missing settings file",
        [](const ScratchDirectory& s) { return withOutput(s, {"--set-file", s.file("none.txt")}); },
        "cannot read settings file", 1},
+      {"settings file larger than 1 MiB",
+       [](const ScratchDirectory& s) {
+         std::vector<std::string> arguments = settingsFileInput(s, "Cutoff = 800\n");
+         std::filesystem::resize_file(s.file("sound.txt"), 2 << 20);
+         return arguments;
+       },
+       "sound.txt: it has 2097152 bytes, more than the 1 MiB a settings file may have", 1},
+      {"very long unknown title in a settings file",
+       [](const ScratchDirectory& s) { return settingsFileInput(s, std::string(20000, 'Q') + " = 1\n"); },
+       "sound.txt:1: unknown parameter title '" + std::string(80, 'Q') + "\u2026'", 2},
+      {"very long value in a settings file",
+       [](const ScratchDirectory& s) { return settingsFileInput(s, "Cutoff = " + std::string(20000, 'z') + "\n"); },
+       "sound.txt:1: Cutoff: the plug-in cannot read '" + std::string(80, 'z') + "\u2026' as a value", 2},
       {"output directory missing",
        [](const ScratchDirectory& s) { return std::vector<std::string>{"-o", s.file("none/out.wav")}; },
        "cannot create a file in", 1},
@@ -625,6 +633,97 @@ TEST_F(RenderTool, EachBadInputGetsItsErrorAndLeavesNoOutput)
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before) << "the render left something behind";
   }
+}
+
+TEST_F(RenderTool, NoOutputMayReplaceAnInput)
+{
+  const std::string midi = scratch.file("song.mid");
+  const std::string settings = scratch.file("sound.txt");
+  const std::string otherSettings = scratch.file("other.txt");
+  const std::string settingsAlias = scratch.file("alias.txt");
+  const std::string preset = scratch.file("sound.vstpreset");
+  writeBytes(midi, midiFile(0, 480, {TrackEvents().noteOn(0, 0, 60, 90).noteOff(480, 0, 60).endOfTrack().bytes()}));
+  std::ofstream(settings) << "Cutoff = 800\n";
+  std::ofstream(otherSettings) << "Resonance = 0.5\n";
+  ASSERT_EQ(::link(settings.c_str(), settingsAlias.c_str()), 0);
+  ASSERT_EQ(run({"--set", "Cutoff=500", "--save-preset", preset, "--quiet"}).exitCode, 0);
+  std::vector<std::string> files = scratch.entries();
+  std::sort(files.begin(), files.end());
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : files) contents[name] = fileContents(scratch.file(name));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"-o over the MIDI file", {midi, "-o", midi}, "-o " + midi + " would overwrite the MIDI file"},
+      {"-o over the settings file", {"--set-file", settings, "-o", settings},
+       "-o " + settings + " would overwrite a settings file"},
+      {"-o over another name of the settings file", {"--set-file", settings, "-o", settingsAlias},
+       "-o " + settingsAlias + " would overwrite a settings file"},
+      {"-o over the second of two settings files", {"--set-file", otherSettings, "--set-file", settings, "-o", settings},
+       "-o " + settings + " would overwrite a settings file"},
+      {"-o over the preset", {"--preset", preset, "-o", preset},
+       "-o " + preset + " would overwrite the preset being loaded"},
+      {"--save-preset over the MIDI file", {midi, "--save-preset", midi},
+       "--save-preset " + midi + " would overwrite the MIDI file"},
+      {"--save-preset over the settings file", {"--set-file", settings, "--save-preset", settings},
+       "--save-preset " + settings + " would overwrite a settings file"},
+      {"--save-preset over the preset being loaded", {"--preset", preset, "--save-preset", preset},
+       "--save-preset " + preset + " would overwrite the preset being loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "zembrel-render: " + c.message + "\n");
+    std::vector<std::string> after = scratch.entries();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, files);
+    for (const auto& [name, bytes] : contents) EXPECT_EQ(fileContents(scratch.file(name)), bytes) << name;
+  }
+}
+
+TEST_F(RenderTool, ASettingsFileSavedWithAByteOrderMarkReadsAsOneWithout)
+{
+  const ToolRun options = run({"--set", "Cutoff=500", "--set", "FilterType=BP", "--save-preset",
+                               scratch.file("options.vstpreset"), "--quiet"});
+  ASSERT_EQ(options.exitCode, 0) << options.err;
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+    std::ofstream(scratch.file("sound.txt")) << "\xef\xbb\xbf" << "Cutoff = 500" << lineEnd << "FilterType = BP" << lineEnd;
+    const ToolRun file = run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("file.vstpreset"),
+                              "--quiet"});
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(file.err, "");
+    EXPECT_EQ(fileContents(scratch.file("file.vstpreset")), fileContents(scratch.file("options.vstpreset")));
+  }
+}
+
+TEST_F(RenderTool, RepeatedWarningsOfAKindAreSummedUpAfterTheFirstTen)
+{
+  // Each line is outside the range, and each after the first sets the
+  // parameter again: 13 warnings of the one kind, 12 of the other.
+  std::ofstream file(scratch.file("sound.txt"));
+  for (int i = 0; i < 13; ++i) file << "Cutoff = 90 kHz\n";
+  file.close();
+  const ToolRun result = run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("p.vstpreset"),
+                              "--quiet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::string> lines;
+  std::istringstream stream(result.err);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 22u) << result.err;
+  auto count = [&](const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("is outside the parameter's range"), 10);
+  EXPECT_EQ(count("is set again"), 10);
+  EXPECT_EQ(lines[20], "zembrel-render: warning: 3 more values outside their parameter's range (only the first 10 are shown)");
+  EXPECT_EQ(lines[21],
+            "zembrel-render: warning: 2 more parameters set again in one settings file (only the first 10 are shown)");
 }
 
 // MIDI files as players read them: each plays, with one warning that names

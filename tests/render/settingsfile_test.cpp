@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 namespace Zembrel {
 namespace Render {
@@ -66,6 +67,65 @@ TEST(SettingsFile, ALineThatIsNoSettingIsRefusedWithItsFileAndLine)
       ADD_FAILURE() << "accepted";
     } catch (const UsageError& error) {
       EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(SettingsFile, ALongLineOrTitleIsEchoedCutTo80Characters)
+{
+  const std::string long200(200, 'x');
+  const std::string first80(80, 'x');
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {long200 + "\n", "pad.txt:1: wants TITLE = VALUE, not '" + first80 + "\u2026'"},
+      {long200 + " =\n", "pad.txt:1: " + first80 + "\u2026 has no value after '='"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      parseSettingsText(c.text, "pad.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(SettingsFile, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine)
+{
+  const std::string mark = "\xef\xbb\xbf";
+  const std::vector<ParameterSetting> settings = parseSettingsText(mark + "Cutoff = 800\r\nResonance = 0.5\r\n", "f.txt");
+  ASSERT_EQ(settings.size(), 2u);
+  EXPECT_EQ(settings[0].title, "Cutoff");
+  EXPECT_EQ(settings[0].line, 1);
+  EXPECT_EQ(settings[1].title, "Resonance");
+  EXPECT_TRUE(parseSettingsText(mark, "f.txt").empty());
+  EXPECT_EQ(parseSettingsText(mark + "# a pad\nCutoff = 800\n", "f.txt").at(0).line, 2);
+  // Only at the start: elsewhere it is a character of the line.
+  EXPECT_EQ(parseSettingsText("Cutoff = 800\n" + mark + "Resonance = 0.5\n", "f.txt").at(1).title, mark + "Resonance");
+}
+
+TEST(SettingsFile, AFileOfOneMebibyteIsReadAndALargerOneRefusedUnread)
+{
+  ScratchDirectory scratch;
+  const std::string path = scratch.file("sound.txt");
+  const std::string setting = "Cutoff = 800\n# ";
+  std::ofstream(path) << setting << std::string(settingsFileLimitBytes - setting.size(), '-');
+  EXPECT_EQ(readSettingsFile(path).size(), 1u);
+
+  // Sparse files: only their size counts.
+  for (off_t size : {off_t(settingsFileLimitBytes) + 1, off_t(1) << 30}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    try {
+      readSettingsFile(path);
+      ADD_FAILURE() << "read";
+    } catch (const SettingsFileError& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot read settings file " + path + ": it has " + std::to_string(size)
+                                               + " bytes, more than the 1 MiB a settings file may have");
     }
   }
 }

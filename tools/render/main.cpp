@@ -90,14 +90,23 @@ bool namesStandardOutput(const std::string& path)
   return !path.empty() && ::stat(path.c_str(), &named) == 0 && ::fstat(1, &out) == 0 && sameFile(named, out);
 }
 
+// No output may replace a file the tool reads: the MIDI file, the preset
+// or a settings file, by any of its names.
 void refuseOverwritingInputs(const RenderOptions& options)
 {
-  if (sameFile(options.output, options.midiFile))
-    throw UsageError("the output file " + options.output + " is the MIDI file itself");
-  if (sameFile(options.output, options.presetIn))
-    throw UsageError("the output file " + options.output + " is the preset being loaded");
-  if (sameFile(options.presetOut, options.midiFile))
-    throw UsageError("--save-preset " + options.presetOut + " would overwrite the MIDI file");
+  struct Input {
+    std::string path;
+    std::string what;
+  };
+  std::vector<Input> inputs = {{options.midiFile, "the MIDI file"}, {options.presetIn, "the preset being loaded"}};
+  for (const ParameterSetting& setting : options.settings)
+    if (!setting.settingsFile.empty()) inputs.push_back({setting.settingsFile, "a settings file"});
+  for (const Input& input : inputs) {
+    if (sameFile(options.output, input.path))
+      throw UsageError("-o " + options.output + " would overwrite " + input.what);
+    if (sameFile(options.presetOut, input.path))
+      throw UsageError("--save-preset " + options.presetOut + " would overwrite " + input.what);
+  }
   if (!options.output.empty() && !options.presetOut.empty()
       && (options.output == options.presetOut || sameFile(options.output, options.presetOut)
           || (namesStandardOutput(options.output) && namesStandardOutput(options.presetOut))))
@@ -240,9 +249,9 @@ int run(const std::vector<std::string>& arguments)
     return 0;
   }
   if (!options.presetIn.empty()) loadPreset(instance, options.presetIn);
-  std::vector<std::string> warnings;
+  WarningList warnings;
   const std::vector<ResolvedSetting> settings = resolveSettings(instance, options.settings, warnings);
-  for (const std::string& warning : warnings) warn(warning);
+  for (const std::string& warning : warnings.lines()) warn(warning);
 
   Renderer renderer(instance, options.sampleRate, options.blockSize);
   for (const ResolvedSetting& setting : settings) renderer.changeParameter(setting.id, setting.normalized);

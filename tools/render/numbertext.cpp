@@ -1,5 +1,7 @@
 #include "numbertext.h"
 
+#include "echotext.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -84,7 +86,7 @@ std::string numberProblem(const std::string& text)
   size_t start = 0;
   while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
   const std::string value = text.substr(start);
-  const std::string quoted = "'" + text + "'";
+  const std::string quoted = "'" + echoText(text) + "'";
 
   double number = 0.0;
   const size_t length = readDecimal(value, number);
@@ -101,7 +103,7 @@ std::string numberProblem(const std::string& text)
     std::string withPoint = value;
     withPoint[length] = '.';
     double ignored = 0.0;
-    if (isDecimal(withPoint, ignored)) return quoted + " is not a number; decimals take a point: " + withPoint;
+    if (isDecimal(withPoint, ignored)) return quoted + " is not a number; decimals take a point: " + echoText(withPoint);
   }
   return quoted + " is not a number";
 }

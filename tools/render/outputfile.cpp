@@ -108,6 +108,19 @@ bool copyAll(int from, int to)
   }
 }
 
+// A WAV file or a preset is no program: it does not run as its owner or
+// group, whatever the file it replaces did.
+mode_t withoutSetIdBits(mode_t mode) { return mode & ~mode_t(S_ISUID | S_ISGID); }
+
+// Writing clears these bits only for a writer without the privilege to
+// keep them; root's in-place rewrite would keep them.
+void dropSetIdBits(int descriptor)
+{
+  struct stat info {};
+  if (::fstat(descriptor, &info) == 0 && (info.st_mode & (S_ISUID | S_ISGID)))
+    ::fchmod(descriptor, withoutSetIdBits(info.st_mode & 07777));
+}
+
 // Only a privileged process may give a file to another user; a user may
 // still keep the group, being a member of it. Otherwise the new file is the
 // user's own, as any file the user makes.
@@ -167,6 +180,30 @@ void OutputFile::open(const std::string& path)
 void OutputFile::openBesideRegularFile(const std::string& file, const struct stat* existing)
 {
   target = file;
+  // A file the user may not write is refused before the render rather than
+  // after it, although the rename could replace it: a read-only file says
+  // "keep me". A hard-linked file is opened now for that; for the others
+  // the access check opens nothing that a file watcher would see.
+  if (existing && existing->st_nlink > 1) {
+    kind = Kind::rewrittenInPlace;
+    // Readable where it may be: where the file system cannot reserve room
+    // itself, posix_fallocate reads each block before it writes into it.
+    destination = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (destination < 0 && errno == EACCES) destination = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (destination < 0) throw OutputError("cannot write " + shownName + ": " + errorText());
+    ownsDestination = true;
+  } else if (existing) {
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+      throw OutputError("cannot write " + shownName + ": " + errorText());
+    kind = Kind::replaced;
+    keepsIdentity = true;
+    ownerId = existing->st_uid;
+    groupId = existing->st_gid;
+    mode = withoutSetIdBits(existing->st_mode & 07777);
+  } else {
+    kind = Kind::replaced;
+  }
+
   const std::string directory = directoryOf(target);
   const std::string pattern = directory + "/." + fileNameOf(target) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -174,24 +211,7 @@ void OutputFile::openBesideRegularFile(const std::string& file, const struct sta
   fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw OutputError("cannot create a file in " + directory + ": " + errorText());
   temporary = name.data();
-
-  if (existing && existing->st_nlink > 1) {
-    // Opened now, so that a file the user may not write is refused before
-    // the render rather than after it.
-    kind = Kind::rewrittenInPlace;
-    destination = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (destination < 0) throw OutputError("cannot write " + shownName + ": " + errorText());
-    ownsDestination = true;
-  } else if (existing) {
-    kind = Kind::replaced;
-    keepsIdentity = true;
-    ownerId = existing->st_uid;
-    groupId = existing->st_gid;
-    mode = existing->st_mode & 07777;
-  } else {
-    kind = Kind::replaced;
-    ::fchmod(fd, newFileMode());
-  }
+  if (!existing) ::fchmod(fd, newFileMode());
 }
 
 void OutputFile::openStream(const std::string& path)
@@ -238,7 +258,13 @@ void OutputFile::commit()
 
     case Kind::rewrittenInPlace: {
       const off_t size = ::lseek(fd, 0, SEEK_END);
-      if (size < 0 || !copyAll(fd, destination) || ::ftruncate(destination, size) != 0 || ::fsync(destination) != 0)
+      if (size < 0) throw OutputError(failure + errorText());
+      // The room for the whole file is taken before its first byte is
+      // overwritten: on a full disk the old file stays as it was.
+      if (const int error = size > 0 ? ::posix_fallocate(destination, 0, size) : 0)
+        throw OutputError(failure + std::strerror(error) + "; it is left as it was");
+      dropSetIdBits(destination);
+      if (!copyAll(fd, destination) || ::ftruncate(destination, size) != 0 || ::fsync(destination) != 0)
         throw OutputError(failure + errorText());
       const int closed = ::close(destination);
       destination = -1;
@@ -250,7 +276,7 @@ void OutputFile::commit()
     case Kind::replaced:
       if (keepsIdentity) {
         keepOwnerAndGroup(fd, ownerId, groupId);
-        ::fchmod(fd, mode); // after fchown, which may clear set-id bits
+        ::fchmod(fd, mode);
       }
       if (::fsync(fd) != 0 || ::close(fd) != 0) {
         fd = -1;

@@ -20,9 +20,14 @@ public:
 // - a regular file (new or existing) is written under a hidden temporary
 //   name in its folder and renamed over it, so that a failed or interrupted
 //   write leaves the old file untouched; an existing file keeps its mode
-//   and, where the process may set them, its owner and group;
+//   (less the set-user-id and set-group-id bits) and, where the process may
+//   set them, its owner and group;
 // - a regular file with more than one name (a hard link) is rewritten in
 //   place from that temporary file, so that all its names keep sharing it;
+//   the room for all of it is reserved first, so that a full disk leaves
+//   the old file whole;
+// - an existing file the process may not write is refused, though the
+//   rename could replace it;
 // - a symbolic link is followed: its target is written, the link stays;
 // - "-" (standard output), a FIFO or a character device is written straight
 //   into, from a copy held in memory until commit: a WAV file's header is

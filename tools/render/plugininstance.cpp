@@ -83,7 +83,6 @@ void* preloadCompletely(const std::string& bundle)
 
 PluginInstance::PluginInstance(const std::string& bundlePath) : bundle(withoutTrailingSlashes(bundlePath))
 {
-  hostContext = owned(new HostApplication());
   editCollector = owned(new EditCollector());
 
   std::string error;
@@ -133,10 +132,10 @@ void PluginInstance::shutDown()
 void PluginInstance::createObjects()
 {
   const auto& factory = module->getFactory();
-  factory.setHostContext(hostContext);
+  factory.setHostContext(&hostContext);
   componentPtr = factory.createInstance<IComponent>(classInfo.ID());
   if (!componentPtr) throw HostError("the plug-in " + bundle + " did not create its processor");
-  if (componentPtr->initialize(hostContext) != kResultOk)
+  if (componentPtr->initialize(&hostContext) != kResultOk)
     throw HostError("the plug-in's processor failed to initialize");
   componentInitialized = true;
 
@@ -151,7 +150,7 @@ void PluginInstance::createObjects()
       throw HostError("the plug-in's processor names no controller class");
     controllerPtr = factory.createInstance<IEditController>(VST3::UID(controllerClass));
     if (!controllerPtr) throw HostError("the plug-in " + bundle + " did not create its controller");
-    if (controllerPtr->initialize(hostContext) != kResultOk)
+    if (controllerPtr->initialize(&hostContext) != kResultOk)
       throw HostError("the plug-in's controller failed to initialize");
     controllerInitialized = true;
   }

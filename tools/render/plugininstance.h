@@ -107,7 +107,10 @@ private:
   void shutDown();
 
   std::string bundle;
-  Steinberg::IPtr<Steinberg::Vst::HostApplication> hostContext;
+  // The SDK's HostApplication counts no references (its release never
+  // deletes it), so it is kept here, for as long as the plug-in may use it,
+  // rather than made with new.
+  Steinberg::Vst::HostApplication hostContext;
   Steinberg::IPtr<EditCollector> editCollector;
   VST3::Hosting::Module::Ptr module;
   VST3::Hosting::ClassInfo classInfo;

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "echotext.h"
 #include "numbertext.h"
 #include "parameterlookup.h"
 #include "plugininstance.h"
@@ -58,16 +59,18 @@ std::string placeOf(const ParameterSetting& setting)
 }
 
 ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSetting& setting,
-                               std::vector<std::string>& warnings)
+                               WarningList& warnings)
 {
   const std::string place = placeOf(setting);
+  const std::string title = echoText(setting.title);
+  const std::string text = echoText(setting.text);
   const std::vector<ParameterName> names = instance.parameterNames();
   const int index = findParameter(names, setting.title);
   if (index < 0) {
     const std::vector<std::string> closest = closestTitles(names, setting.title);
     if (closest.empty())
-      throw UsageError(place + "unknown parameter title '" + setting.title + "' (see --list-params for the titles)");
-    throw UsageError(place + "unknown parameter title '" + setting.title + "'; closest: " + joined(closest));
+      throw UsageError(place + "unknown parameter title '" + title + "' (see --list-params for the titles)");
+    throw UsageError(place + "unknown parameter title '" + title + "'; closest: " + joined(closest));
   }
   const ParameterDetails& details = instance.parameters()[size_t(index)];
 
@@ -78,10 +81,10 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
   const bool parsed = instance.parseValue(details.id, setting.text, normalized)
                       || matchDisplayedStep(instance, details, setting.text, normalized);
   if (!parsed || !std::isfinite(normalized))
-    throw UsageError(place + details.title + ": the plug-in cannot read '" + setting.text + "' as a value (it shows values like '"
+    throw UsageError(place + details.title + ": the plug-in cannot read '" + text + "' as a value (it shows values like '"
                      + instance.valueText(details.id, details.defaultNormalized) + "')");
   if (normalized < 0.0 || normalized > 1.0)
-    throw UsageError(place + details.title + ": '" + setting.text + "' is outside the range from '"
+    throw UsageError(place + details.title + ": '" + text + "' is outside the range from '"
                      + instance.valueText(details.id, 0.0) + "' to '" + instance.valueText(details.id, 1.0) + "'");
 
   // A value the plug-in limited to its range comes back as an end of the
@@ -92,7 +95,8 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
   const std::string end = instance.valueText(details.id, normalized);
   if ((normalized == 0.0 || normalized == 1.0) && magnitudeOf(setting.text, asked) && magnitudeOf(end, shown)
       && std::fabs(shown - asked) > 5e-3 * std::max(std::fabs(shown), std::fabs(asked)) + 1e-12)
-    warnings.push_back(place + details.title + "=" + setting.text + " is outside the parameter's range; using " + end);
+    warnings.add("values outside their parameter's range",
+                 place + details.title + "=" + text + " is outside the parameter's range; using " + end);
   return {details.id, normalized};
 }
 
@@ -110,7 +114,7 @@ std::string escapedCell(const std::string& text)
 
 std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
                                              const std::vector<ParameterSetting>& settings,
-                                             std::vector<std::string>& warnings)
+                                             WarningList& warnings)
 {
   std::vector<ResolvedSetting> resolved;
   // Where each parameter was last set in a settings file: a second line for
@@ -122,9 +126,10 @@ std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
       if (setting.file.empty()) continue;
       const ParameterSetting*& earlier = setInFile[resolved.back().id];
       if (earlier && earlier->file == setting.file)
-        warnings.push_back(placeOf(setting) + instance.parameterById(resolved.back().id)->title
-                           + " is set again (also on line " + std::to_string(earlier->line)
-                           + "); the last value counts");
+        warnings.add("parameters set again in one settings file",
+                     placeOf(setting) + instance.parameterById(resolved.back().id)->title
+                         + " is set again (also on line " + std::to_string(earlier->line)
+                         + "); the last value counts");
       earlier = &setting;
       continue;
     }
