@@ -102,15 +102,19 @@ inline std::vector<double> thirdOctaveLevels(const std::vector<float>& samples, 
 {
   const size_t frame = 8192;
   const std::vector<double> centres = thirdOctaveCentres();
+  const double halfBand = std::pow(2.0, 1.0 / 6.0);
+  // The band of each bin; centres.size() for none.
+  std::vector<size_t> bandOf(frame / 2 + 1, centres.size());
+  for (size_t k = 0; k < bandOf.size(); ++k) {
+    const double f = binFrequency(k, frame, rate);
+    for (size_t band = 0; band < centres.size(); ++band)
+      if (f >= centres[band] / halfBand && f < centres[band] * halfBand) bandOf[k] = band;
+  }
   std::vector<double> power(centres.size(), 0.0);
   for (size_t begin = 0; begin + frame <= samples.size(); begin += frame / 2) {
     const std::vector<double> spectrum = powerSpectrum(samples, begin, frame, Window::hann);
-    for (size_t k = 0; k < spectrum.size(); ++k) {
-      const double f = binFrequency(k, frame, rate);
-      for (size_t band = 0; band < centres.size(); ++band)
-        if (f >= centres[band] / std::pow(2.0, 1.0 / 6.0) && f < centres[band] * std::pow(2.0, 1.0 / 6.0))
-          power[band] += spectrum[k];
-    }
+    for (size_t k = 0; k < spectrum.size(); ++k)
+      if (bandOf[k] < centres.size()) power[bandOf[k]] += spectrum[k];
   }
   std::vector<double> levels;
   for (double p : power) levels.push_back(10.0 * std::log10(p + 1e-30));
