@@ -14,7 +14,7 @@ picture=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds=12   # the demo phrase and the release of the slowest preset
+seconds=12   # the demo phrase and the first two seconds of its tails
 columns=5
 font=Liberation-Sans
 background='#1b1b1b'

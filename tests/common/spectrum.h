@@ -1,8 +1,9 @@
 #pragma once
 
 // Spectra of rendered sound for the tests: a windowed power spectrum, the
-// centroid of a whole sound, the energy away from a tone's
-// harmonics, and the energy above a frequency through a steep high-pass.
+// centroid of a whole sound, its third-octave bands, the energy away from a
+// tone's harmonics, and the energy above a frequency through a steep
+// high-pass.
 
 #include <cmath>
 #include <complex>
@@ -83,6 +84,41 @@ inline double spectralCentroid(const std::vector<float>& samples, double rate, d
     }
   }
   return total > 0.0 ? weighted / total : 0.0;
+}
+
+// The centres of the third-octave bands from 25 Hz to 16 kHz, 1000 * 2^(k/3)
+// Hz.
+inline std::vector<double> thirdOctaveCentres()
+{
+  std::vector<double> centres;
+  for (int k = -16; k <= 12; ++k) centres.push_back(1000.0 * std::pow(2.0, k / 3.0));
+  return centres;
+}
+
+// The whole sound's power in each third-octave band of thirdOctaveCentres(),
+// from its centre / 2^(1/6) to its centre * 2^(1/6), in dB: Hann-windowed
+// frames of 8192 samples at half-frame hops.
+inline std::vector<double> thirdOctaveLevels(const std::vector<float>& samples, double rate)
+{
+  const size_t frame = 8192;
+  const std::vector<double> centres = thirdOctaveCentres();
+  const double halfBand = std::pow(2.0, 1.0 / 6.0);
+  // The band of each bin; centres.size() for none.
+  std::vector<size_t> bandOf(frame / 2 + 1, centres.size());
+  for (size_t k = 0; k < bandOf.size(); ++k) {
+    const double f = binFrequency(k, frame, rate);
+    for (size_t band = 0; band < centres.size(); ++band)
+      if (f >= centres[band] / halfBand && f < centres[band] * halfBand) bandOf[k] = band;
+  }
+  std::vector<double> power(centres.size(), 0.0);
+  for (size_t begin = 0; begin + frame <= samples.size(); begin += frame / 2) {
+    const std::vector<double> spectrum = powerSpectrum(samples, begin, frame, Window::hann);
+    for (size_t k = 0; k < spectrum.size(); ++k)
+      if (bandOf[k] < centres.size()) power[bandOf[k]] += spectrum[k];
+  }
+  std::vector<double> levels;
+  for (double p : power) levels.push_back(10.0 * std::log10(p + 1e-30));
+  return levels;
 }
 
 // The energy more than `guardBins` bins away from every harmonic of f0

@@ -115,10 +115,6 @@ TEST_P(FactoryPreset, DiffersFromTheDefaultSoundInExactlyTheParametersItsTextSet
     ASSERT_NE(id, ids.end()) << "'" << title << "' is not a parameter's title";
     EXPECT_TRUE(named.insert(int32_t(id->second)).second) << title << " is set twice";
   }
-  // The level is balanced with the sound's own controls, so that the preset
-  // plays below full scale at the Gain a user starts from.
-  EXPECT_EQ(named.count(21), 0u) << "a factory preset keeps Gain at its default";
-
   for (const StateField& field : stateFields) {
     SCOPED_TRACE("parameter id " + std::to_string(field.id));
     if (named.count(field.id)) EXPECT_NE(state.get(field.id), defaults.get(field.id)) << "set to its default";

@@ -1,6 +1,6 @@
 // The factory presets through zembrel-render, as a user plays them: each
 // renders a chord, a melody, a low note and the demo phrase with every
-// sample a number, audible, and below full scale at the default Gain; each
+// sample a number, audible, and below full scale at its own Gain; each
 // is found by its name in any letter case and saves back to the same bytes.
 
 #include "factorypresetsources.h"
@@ -93,7 +93,7 @@ TEST_P(FactoryPreset, PlaysAChordAMelodyALowNoteAndTheDemoAsNumbersAudiblyBelowF
         ASSERT_TRUE(std::isfinite(sample));
         peak = std::max(peak, std::fabs(sample));
       }
-    EXPECT_LT(peak, 1.0f) << "at the default Gain every preset stays below 0 dBFS";
+    EXPECT_LT(peak, 1.0f) << "at its own Gain every preset stays below 0 dBFS";
     // -50 dBFS over the time the notes are held.
     EXPECT_GT(rms(sound.left, 0, sound.at(phrase.seconds)), 0.00316) << "the notes are not heard";
   }

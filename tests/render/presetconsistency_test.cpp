@@ -75,10 +75,13 @@ const std::map<std::string, double> rateDependentBrightness = {
   {"Bells/Glass Bell", 0.25},
   {"Bells/Church Bell", 0.15},
   {"Plucks/Kalimba", 0.20},
+  // A resonance made by feeding the filter's output back a sample later,
+  // which is a shorter time at a higher rate: the peak stands higher at
+  // 96 kHz (1.22 times the centroid; 1.04 at 48 kHz).
+  {"Basses/Acid Bass", 0.25},
   // Saws whose transition regions last a number of samples, not a time, and
   // hard sync and driven shapers that alias: darker or brighter with the
   // rate.
-  {"Basses/Acid Bass", 0.10},
   {"Leads/Sync Lead", 0.10},
   {"Strings/Pizzicato Strings", 0.10},
   {"Effects/Laser Zap", 0.25},
