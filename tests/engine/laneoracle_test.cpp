@@ -46,6 +46,9 @@ std::vector<Patch> patches()
        p.osc1PhaseLock = true; p.osc1Phase = 0.3; p.osc2PhaseLock = true; p.osc2Invert = true; p.osc2Cent = 0.6; }},
     {"short envelopes", [](ParameterBlock& p) {
        p.gainAttack = 0.0; p.gainDecay = 0.1; p.gainSustain = 0.2; p.gainRelease = 0.0; }},
+    {"steep modulation envelope at full depth", [](ParameterBlock& p) {
+       p.modEnvAttack = 0.05; p.modEnvCurve = 1.0; p.modEnvToFreq1 = 1.0; p.modEnvToSync2 = 1.0;
+       p.osc2SyncType = 1; p.lfoToFreq2 = 0.2; }},
   };
   // Every PTR order on oscillator 1, with oscillator 2 an order apart.
   for (int order = 0; order <= 10; ++order)
@@ -244,7 +247,8 @@ TEST_P(LaneOracle, HoldsPastTwelveSeconds)
   // A few patches: the hold is long.
   const std::vector<Patch> all = patches();
   const FlushDenormals denormals;
-  for (const char* name : {"ratio sync and its envelope", "all FM routes", "default"}) {
+  for (const char* name : {"ratio sync and its envelope", "all FM routes", "default",
+                           "steep modulation envelope at full depth"}) {
     for (const Patch& patch : all) {
       if (patch.name != name) continue;
       float peak = 0.0f;

@@ -232,6 +232,32 @@ TEST_P(VoiceBankOracle, holdsLongerThanTwelveSeconds)
       check(patch, longHold);
 }
 
+// A steep modulation envelope at full depths decays below what can change
+// an oscillator's increment, with and without an LFO term beside it: the
+// lanes then skip its value, and every sample stays the scalar voice's.
+TEST_P(VoiceBankOracle, aDecayedModulationEnvelopeIsSkippedWithoutChangingASample)
+{
+  for (double lfo : {0.0, 0.3}) {
+    SCOPED_TRACE(lfo);
+    ParameterBlock p;
+    p.modEnvAttack = 0.05;
+    p.modEnvCurve = 1.0; // 96: down 2^-28 within 0.2 s
+    p.modEnvToFreq1 = 1.0;
+    p.modEnvToSync2 = 1.0;
+    p.osc2SyncType = 1;
+    p.lfoToFreq1 = lfo;
+    p.gainDecay = 1.0;
+    LaneHarness h(p);
+    for (size_t lane = 0; lane < 8; ++lane) {
+      h.noteOn(lane, int32_t(lane), 40 + int(lane) * 5, 0.8f);
+      h.run(size_t(0.05 * LaneHarness::rate));
+    }
+    h.run(size_t(1.0 * LaneHarness::rate));
+    EXPECT_FALSE(h.mismatch.any) << h.mismatch.what;
+    EXPECT_GT(h.bank.negligibleModEnvelopes(), 0u);
+  }
+}
+
 // Every lane of one bank with its own filter type, shaper and feedback.
 TEST_P(VoiceBankOracle, mixedFilterTypesAndShapersInOneBank)
 {

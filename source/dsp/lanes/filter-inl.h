@@ -86,8 +86,21 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
     hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
   const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
   VF factor = one;
-  if (!hn::AllFalse(d, bends))
-    factor = hn::IfThenElse(bends, perLane(d, bends, octaves, [](float x) { return std::pow(2.0f, x); }), one);
+  if (!hn::AllFalse(d, bends)) {
+    // A sustaining filter envelope gives the same octaves again: the last
+    // power, kept with its argument's bits, is the library's 2^octaves.
+    const VF memoOctaves = hn::Load(d, s.cutoffOctaves + i);
+    const VF memoFactor = hn::Load(d, s.cutoffFactor + i);
+    const MF known = hn::RebindMask(d, hn::Eq(hn::BitCast(di, octaves), hn::BitCast(di, memoOctaves)));
+    const MF unknown = hn::AndNot(known, bends);
+    VF powers = memoFactor;
+    if (!hn::AllFalse(d, unknown)) {
+      powers = hn::IfThenElse(unknown, perLane(d, unknown, octaves, [](float x) { return std::pow(2.0f, x); }), memoFactor);
+      hn::Store(hn::IfThenElse(unknown, octaves, memoOctaves), d, s.cutoffOctaves + i);
+      hn::Store(powers, d, s.cutoffFactor + i);
+    }
+    factor = hn::IfThenElse(bends, powers, one);
+  }
   const VF f = limitToRangeV(d, hn::Mul(factor, hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
 
   VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));

@@ -158,6 +158,48 @@ HWY_INLINE hn::Vec<DF4> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
   return value;
 }
 
+// What can reach the oscillators through the envelope's value e over a chunk
+// of samples: the largest of the four depths, and whether an LFO depth is in
+// use (it adds a term beside e).
+struct ModEnvelopeReach {
+  float largestDepth = 0.0f;
+  bool lfoTerm = false;
+};
+
+// Whether, from the lane's present state on and for the next `samples`
+// samples, its value can no longer change any oscillator's increment, so
+// that e = 0 gives the same increments and only the time and decay factor
+// need to move.
+//
+// Why this holds. The value enters an increment only as the factor
+// ((e * d) * e + L) + 1 in float, d a depth and L the LFO term. Past the
+// attack time A the envelope (t / A)^(A C) e^(-C (t - A)) only falls: the
+// derivative of its logarithm, A C / t - C, is at most 0 for t >= A. The
+// computed values follow the exact curve at the accumulated time and decay
+// factor to within a relative 2^-40 over a chunk (one rounding per step of
+// each, one ulp of pow), so the value computed now, times 1 + 2^-20, bounds
+// every value of the chunk, as long as the power stays finite (it grows
+// with the time: checked at the chunk's end). With B that bound, e <=
+// B (1 + 2^-24) as a float and x = (e * d) * e <= B^2 d (1 + 2^-20). Then:
+// without an LFO term L is +-0 and x + 1 rounds to 1 for every x < 2^-25;
+// with one, x < 2^-52 is below half the spacing of the floats at any |L| >=
+// 2^-26, so x + L rounds to L, and for |L| < 2^-26 both x + L and L lie
+// within 2^-25 of 0, so 1 plus either rounds to 1. Either way the factor,
+// and the increment, are those of e = 0.
+inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const ModEnvelopeReach& reach,
+  size_t samples)
+{
+  const double time = s.time[lane];
+  if (!(time >= s.peakTime[lane])) return false;
+  const double rise = s.power[lane] == 0.0 ? 1.0 : std::pow(time, s.power[lane]);
+  const double bound = modEnvelopeOut(rise, s.decayFactor[lane], s.normalizer[lane]) * (1.0 + 0x1p-20);
+  if (!std::isfinite(bound)) return false;
+  const double end = time + static_cast<double>(samples + 1) * s.timeStep[lane] * 1.001;
+  if (s.power[lane] != 0.0 && !std::isfinite(std::pow(end, s.power[lane]))) return false;
+  const double reached = bound * bound * static_cast<double>(reach.largestDepth) * (1.0 + 0x1p-20);
+  return reached < (reach.lfoTerm ? 0x1p-52 : 0x1p-25);
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace Synth
 } // namespace Steinberg

@@ -57,13 +57,27 @@ template <bool All>
 HWY_INLINE void voiceGainAndMix(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
   const VoiceInputs& in, VF g, VF o1, VF o2, float* gainOut, float* mixOut)
 {
+  const DI di;
   const float curve = in.gainEnvCurve;
-  // tanh(+-0) is +-0, so a zero curve needs no tanh.
+  // tanh(+-0) is +-0, so a zero curve needs no tanh. A sustaining envelope
+  // gives the same argument again: the last result, kept with its
+  // argument's bits, is the library's tanh of it.
   VF th = hn::Mul(hn::Set(d, 3.0f * curve), g);
-  if (curve != 0.0f && c.tanhInLanes)
-    th = hn::IfThenElse(active, standardTanh(d, th), th);
-  else if (curve != 0.0f)
-    th = perLane(d, active, th, [](float x) { return std::tanh(x); });
+  if (curve != 0.0f) {
+    const VF memoArgument = hn::Load(d, s.curveArgument + i);
+    const MF known = hn::RebindMask(d, hn::Eq(hn::BitCast(di, th), hn::BitCast(di, memoArgument)));
+    if (hn::AllTrue(d, hn::Or(hn::Not(active), known))) {
+      th = hn::Load(d, s.curveTanh + i);
+    } else {
+      const VF argument = th;
+      if (c.tanhInLanes)
+        th = hn::IfThenElse(active, standardTanh(d, th), th);
+      else
+        th = perLane(d, active, th, [](float x) { return std::tanh(x); });
+      hn::Store(pick<All>(active, argument, memoArgument), d, s.curveArgument + i);
+      hn::Store(pick<All>(active, th, hn::Load(d, s.curveTanh + i)), d, s.curveTanh + i);
+    }
+  }
   const VF gain = hn::Mul(hn::Add(hn::Mul(hn::Sub(th, g), hn::Set(d, curve)), g), hn::Load(d, s.velocity + i));
   hn::Store(pick<All>(active, gain, hn::Load(d, s.gain + i)), d, s.gain + i);
   hn::Store(gain, d, gainOut + i);

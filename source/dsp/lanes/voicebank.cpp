@@ -48,6 +48,7 @@ VoiceBank::VoiceBank(float rate, float rampLength, float fmScale) : sampleRate(r
     s.stageType[i] = code(defaultStage.type);
     s.cutoff[i] = defaultStage.cutoff;
     s.q[i] = defaultStage.q;
+    s.cutoffFactor[i] = 1.0f; // 2^0: the memos hold a value and its function's result
 
     // GainEnvelope's own defaults, then the Voice constructor's set().
     s.gainStage[i] = code(GainEnvelope::Stage::attack);
@@ -144,6 +145,7 @@ VoiceBank::NoteSettings VoiceBank::noteSettings(const ParameterBlock& p, float r
   const double curve = Scales::modEnvCurve.map(p.modEnvCurve);
   const double modRate = rate;
   settings.power = attack * curve;
+  settings.peakTime = attack;
   settings.normalizer = std::pow(settings.power / curve, settings.power) * std::exp(-settings.power);
   settings.timeStep = 1.0 / modRate;
   settings.modDecayMultiplier = std::exp(-(1.0 / modRate) * curve);
@@ -212,6 +214,7 @@ void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency
   s.decayMultiplier[i] = settings.modDecayMultiplier;
   s.time[i] = 0.0;
   s.decayFactor[i] = 1.0;
+  s.peakTime[i] = settings.peakTime;
 }
 
 void VoiceBank::release(size_t i)
@@ -313,6 +316,11 @@ void VoiceBank::copyLane(size_t i, VoiceBank& to, size_t j) const
   copy(s.timeStep, d.timeStep);
   copy(s.power, d.power);
   copy(s.time, d.time);
+  copy(s.peakTime, d.peakTime);
+  copy(s.cutoffOctaves, d.cutoffOctaves);
+  copy(s.cutoffFactor, d.cutoffFactor);
+  copy(s.curveArgument, d.curveArgument);
+  copy(s.curveTanh, d.curveTanh);
 }
 
 } // namespace Synth

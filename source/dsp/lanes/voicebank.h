@@ -53,6 +53,15 @@ struct alignas(64) VoiceLaneState {
   alignas(32) float x2[4][lanes];
   alignas(32) float y1[4][lanes];
   alignas(32) float y2[4][lanes];
+  // The cutoff's last 2^octaves, by its argument's bits: it stops changing
+  // while the filter envelope sustains.
+  alignas(32) float cutoffOctaves[lanes];
+  alignas(32) float cutoffFactor[lanes];
+
+  // The gain curve's last tanh, by its argument's bits: it stops changing
+  // while the gain envelope sustains.
+  alignas(32) float curveArgument[lanes];
+  alignas(32) float curveTanh[lanes];
 
   // Gain envelope
   alignas(32) int32_t gainStage[lanes]; // GainEnvelope::Stage
@@ -85,6 +94,9 @@ struct alignas(64) VoiceLaneState {
   alignas(64) double timeStep[lanes];
   alignas(64) double power[lanes];
   alignas(64) double time[lanes];
+  // The attack time, s: from it on the value only falls (not a field of
+  // ModEnvelope; the lanes use it to tell when the value stops mattering).
+  alignas(64) double peakTime[lanes];
 };
 
 // A bank's working memory for one span of its kernel: the values its passes
@@ -106,6 +118,9 @@ struct VoiceBankScratch {
   alignas(32) float coefficients[chunkSamples][5][lanes];
   uint8_t changedAt[chunkSamples];
   uint32_t active[chunkSamples]; // the lanes processed at each sample
+  // Chunks of lanes whose modulation envelope no longer reached an
+  // increment, so far (for tests).
+  uint64_t negligibleModEnvelopes = 0;
 };
 
 // Eight voices in SIMD lanes: lane i of a bank does, sample by sample, exactly
@@ -164,6 +179,7 @@ public:
     double normalizer;
     double modDecayMultiplier;
     double timeStep;         // s
+    double peakTime;         // s, the attack time
   };
   static NoteSettings noteSettings(const ParameterBlock& parameters, float sampleRate);
 
@@ -234,6 +250,9 @@ public:
   float gain(size_t lane) const { return s.gain[lane]; }
   int32_t gainEnvelopeStage(size_t lane) const { return s.gainStage[lane]; }
   float sampleRateHz() const { return sampleRate; }
+  // How often a chunk of lanes skipped its modulation envelope's value (it
+  // could no longer change an increment), for tests.
+  uint64_t negligibleModEnvelopes() const { return scratch.negligibleModEnvelopes; }
   const VoiceLaneState& laneState() const { return s; }
 
   // Values shared by all lanes, fixed at construction.

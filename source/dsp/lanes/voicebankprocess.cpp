@@ -60,28 +60,44 @@ void gainEnvelopePass(const LanePass& p, size_t j0, size_t length, uint32_t* bus
 }
 
 // Modulation envelopes. With every depth at zero their value reaches no
-// sample (e * 0 * e is +0 for every finite e >= 0), only their freezing does.
-void modEnvelopePass(const LanePass& p, size_t length, const bool* valueUsed, bool anyValueUsed)
+// sample (e * 0 * e is +0 for every finite e >= 0), only their freezing does;
+// lanes whose value can no longer change an increment give e = 0.
+void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* valueUsed, bool anyValueUsed)
 {
   const DD dd;
   const DF4 df4;
   const size_t n = hn::Lanes(dd);
   const uint32_t full = (1u << n) - 1;
+  ModEnvelopeReach reach;
+  if (anyValueUsed)
+    for (size_t j = 0; j < length; ++j) {
+      const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
+      for (float depth : {in.modEnvToFreq1, in.modEnvToSync1, in.modEnvToFreq2, in.modEnvToSync2})
+        reach.largestDepth = depth > reach.largestDepth ? depth : reach.largestDepth;
+      reach.lfoTerm = reach.lfoTerm || in.lfoToFreq1 != 0.0f || in.lfoToSync1 != 0.0f || in.lfoToFreq2 != 0.0f
+        || in.lfoToSync2 != 0.0f;
+    }
   for (size_t b = 0; b < p.bankCount; ++b) {
     VoiceBankScratch& sc = *p.scratches[b];
+    VoiceLaneState& s = *p.states[b];
     uint32_t any = 0;
     for (size_t j = 0; j < length; ++j) any |= sc.active[j];
     for (size_t i = 0; i < laneCount; i += n) {
-      const bool anyActive = ((any >> i) & full) != 0;
-      // The values of lanes not processed are 0.
+      const uint32_t anyBits = (any >> i) & full;
+      bool negligible = anyBits != 0 && anyValueUsed;
+      for (size_t k = 0; k < n && negligible; ++k)
+        if (anyBits & (1u << k)) negligible = modEnvelopeNegligible(s, i + k, reach, length);
+      // The values of lanes not processed are 0, and so are those that no
+      // longer reach an increment.
       if (anyValueUsed)
         for (size_t j = 0; j < length; ++j)
-          if (valueUsed[j] && (!anyActive || ((sc.active[j] >> i) & full) == 0))
+          if (valueUsed[j] && (anyBits == 0 || negligible || ((sc.active[j] >> i) & full) == 0))
             hn::StoreU(hn::Zero(df4), df4, sc.e[j] + i);
-      if (!anyActive) continue;
-      ModEnvelopeLanes m(dd, *p.states[b], i);
-      const bool withoutRise = m.withoutRise(dd, maskOfBits(dd, (any >> i) & full));
-      if (withoutRise && !anyValueUsed) {
+      if (anyBits == 0) continue;
+      ModEnvelopeLanes m(dd, s, i);
+      const bool withoutRise = m.withoutRise(dd, maskOfBits(dd, anyBits));
+      if (negligible) ++sc.negligibleModEnvelopes;
+      if (negligible || (withoutRise && !anyValueUsed)) {
         // Only time and decay move, for the whole chunk.
         for (size_t j = 0; j < length; ++j) {
           const uint32_t bits = (sc.active[j] >> i) & full;
@@ -245,7 +261,7 @@ void ProcessBanks(const LanePass& p)
       anyValueUsed = anyValueUsed || valueUsed[j];
     }
     gainEnvelopePass(p, j0, length, busy);
-    modEnvelopePass(p, length, valueUsed, anyValueUsed);
+    modEnvelopePass(p, j0, length, valueUsed, anyValueUsed);
     oscillatorPass(p, j0, length, valueUsed);
     controlPass(p, j0, length, memo);
     filterPass(p, j0, length);
