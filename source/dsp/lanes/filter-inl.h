@@ -62,26 +62,17 @@ inline void computeCoefficients(VoiceLaneState& s, float sampleRate, size_t lane
   s.a2[lane] = memo.a2;
 }
 
-// VoiceFilter::setControl's cutoff and resonance of the lanes of filtered,
-// the chunk from lane i on, at one sample: runs their filter envelope, and
-// where a lane's cutoff or q moved computes its coefficients, writes the
-// chunk's coefficients to coefficientsOut and sets changed. (The feedback
-// and the drive are taken where the filter runs.)
-template <bool All>
-HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
-  const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed, CoefficientMemo& memo)
+// VoiceFilter::setControl's cutoff f and q r of the lanes of filtered, the
+// chunk from lane i on, from the filter envelope's value fe: envelope and key
+// follow each move the cutoff by up to 8 octaves, the result within 20 Hz
+// to maxCutoff; the envelope adds to the resonance.
+HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
+  const VoiceInputs& in, VF fe, VF& f, VF& r)
 {
   const DI di;
-  const size_t n = hn::Lanes(d);
   const VF zero = hn::Zero(d);
   const VF one = hn::Set(d, 1.0f);
   const VF note01 = hn::Load(d, s.note01 + i);
-
-  const bool allFiltered = All && hn::AllTrue(d, filtered);
-  const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
-
-  // Envelope and key follow each move the cutoff by up to 8 octaves; the
-  // result stays within 20 Hz to maxCutoff.
   const VF octaves =
     hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
   const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
@@ -101,15 +92,41 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
     }
     factor = hn::IfThenElse(bends, powers, one);
   }
-  const VF f = limitToRangeV(d, hn::Mul(factor, hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
-
-  VF r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
+  f = limitToRangeV(d, hn::Mul(factor, hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
+  r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
   r = limitToRangeV(d, r, 0.0f, 1.0f);
   r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+}
+
+// VoiceFilter::setControl's cutoff and resonance of the lanes of filtered,
+// the chunk from lane i on, at one sample: runs their filter envelope, and
+// where a lane's cutoff or q moved computes its coefficients, writes the
+// chunk's coefficients to coefficientsOut and sets changed. (The feedback
+// and the drive are taken where the filter runs.)
+template <bool All>
+HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
+  const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed, CoefficientMemo& memo)
+{
+  const DI di;
+  const size_t n = hn::Lanes(d);
+  const bool allFiltered = All && hn::AllTrue(d, filtered);
+  const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
+
+  VF f, r;
+  if (in.keyToCutoff == 0.0f && in.cutoffAmount == 0.0f && in.resonanceAmount == 0.0f) {
+    // Without envelope or key amounts they are the inputs' own, limited:
+    // +-0 octaves give a factor of 1, and fe * 0 * fe + resonance is the
+    // resonance, whatever fe is.
+    f = hn::Set(d, limitToRange(in.cutoff, 20.0f, c.maxCutoff));
+    const float q = limitToUnitInterval(in.resonance);
+    r = hn::Set(d, q > 1e-5f ? q : 1e-5f);
+  } else {
+    filterCutoffAndQ(d, s, c, i, filtered, in, fe, f, r);
+  }
 
   // Settled controls give the same coefficients again; only a change needs
   // the sine, cosine and division.
-  const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
+  const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, hn::Zero(d)), f);
   const VF oldQ = hn::Load(d, s.q + i);
   const VF oldCutoff = hn::Load(d, s.cutoff + i);
   const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
@@ -301,9 +318,13 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
 
   for (size_t j = 0; j < length; ++j) {
     const VoiceInputs& in = inputs[j * stride];
-    // setControl's feedback: key follow plus the amount, within [0, 1].
+    // setControl's feedback: key follow plus the amount, within [0, 1];
+    // without key follow the same for every lane (+-0 times note01 >= +0
+    // keeps the sign of the key amount).
     const VF keyFeedback = hn::Set(d, in.keyToFeedback * 2.0f);
     const VF feedback = hn::Set(d, in.feedback);
+    const bool keyFollows = in.keyToFeedback != 0.0f;
+    const VF sharedFeedback = hn::Set(d, limitToRange(in.keyToFeedback * 2.0f * 0.0f + in.feedback, 0.0f, 1.0f));
     for (size_t r = 0; r < K; ++r) {
       const size_t i = runs[r].i;
       const VoiceBankScratch& sc = *runs[r].scratch;
@@ -322,7 +343,8 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
         anyFiltered[r] = true;
         if (sc.changedAt[j] & (1u << (i / n)))
           for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, sc.coefficients[j][k] + i);
-        const VF fb = limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f);
+        const VF fb =
+          keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f) : sharedFeedback;
         if (bits == full && hn::AllFalse(d, bypass[r])) {
           const VF v = filterSample<true>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
             filtered, mix, fb, in.saturation, tanhInLanes);

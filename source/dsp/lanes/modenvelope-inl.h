@@ -191,6 +191,9 @@ inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const Mo
 {
   const double time = s.time[lane];
   if (!(time >= s.peakTime[lane])) return false;
+  // A value last seen far above the bound still matters (quick test only).
+  const double last = s.modValueLast[lane];
+  if (last * last * static_cast<double>(reach.largestDepth) > 0x1p-20) return false;
   const double rise = s.power[lane] == 0.0 ? 1.0 : std::pow(time, s.power[lane]);
   const double bound = modEnvelopeOut(rise, s.decayFactor[lane], s.normalizer[lane]) * (1.0 + 0x1p-20);
   if (!std::isfinite(bound)) return false;

@@ -38,10 +38,17 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
   const VF noteFrequency = hn::Mul(hn::Load(d, s.frequency + i), hn::Set(d, in.pitchBend));
   const VF last1 = hn::Load(d, s.oscLast[0] + i);
   const VF last2 = hn::Load(d, s.oscLast[1] + i);
-  const VF scale = hn::Set(d, c.fmScale);
-  const VF syncFm1 =
-    hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
-  const VF phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
+  // Without FM the routes add +-0 times a finite output, which leaves every
+  // increment as it is (an increment is never -0): they are left out then.
+  VF syncFm1 = zero;
+  VF phaseFm2 = zero;
+  const bool fm = in.fmOsc1ToSync1 != 0.0f || in.fmOsc2ToSync1 != 0.0f || in.fmOsc1ToFreq2 != 0.0f;
+  if (fm || !hn::AllTrue(d, hn::And(hn::IsFinite(last1), hn::IsFinite(last2)))) {
+    const VF scale = hn::Set(d, c.fmScale);
+    syncFm1 = hn::Mul(
+      hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
+    phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
+  }
   const VF o1 = oscillatorStep<All>(d, s, 0, i, active, osc1, e, noteFrequency, zero, syncFm1, c.sampleRate);
   const VF o2 = oscillatorStep<All>(d, s, 1, i, active, osc2, e, noteFrequency, phaseFm2, zero, c.sampleRate);
   hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);
@@ -62,8 +69,16 @@ HWY_INLINE void voiceGainAndMix(D d, VoiceLaneState& s, const VoiceBank::Constan
   // tanh(+-0) is +-0, so a zero curve needs no tanh. A sustaining envelope
   // gives the same argument again: the last result, kept with its
   // argument's bits, is the library's tanh of it.
+  if (curve == 0.0f) {
+    // ((0 - g) * 0 + g) is g for every g >= +0 the envelope gives.
+    const VF gain = hn::Mul(g, hn::Load(d, s.velocity + i));
+    hn::Store(pick<All>(active, gain, hn::Load(d, s.gain + i)), d, s.gain + i);
+    hn::Store(gain, d, gainOut + i);
+    hn::Store(hn::Add(hn::Mul(o2, hn::Set(d, in.osc2Gain)), hn::Mul(o1, hn::Set(d, in.osc1Gain))), d, mixOut + i);
+    return;
+  }
   VF th = hn::Mul(hn::Set(d, 3.0f * curve), g);
-  if (curve != 0.0f) {
+  {
     const VF memoArgument = hn::Load(d, s.curveArgument + i);
     const MF known = hn::RebindMask(d, hn::Eq(hn::BitCast(di, th), hn::BitCast(di, memoArgument)));
     if (hn::AllTrue(d, hn::Or(hn::Not(active), known))) {

@@ -215,6 +215,7 @@ void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency
   s.time[i] = 0.0;
   s.decayFactor[i] = 1.0;
   s.peakTime[i] = settings.peakTime;
+  s.modValueLast[i] = 1.0f;
 }
 
 void VoiceBank::release(size_t i)
@@ -317,6 +318,7 @@ void VoiceBank::copyLane(size_t i, VoiceBank& to, size_t j) const
   copy(s.power, d.power);
   copy(s.time, d.time);
   copy(s.peakTime, d.peakTime);
+  copy(s.modValueLast, d.modValueLast);
   copy(s.cutoffOctaves, d.cutoffOctaves);
   copy(s.cutoffFactor, d.cutoffFactor);
   copy(s.curveArgument, d.curveArgument);

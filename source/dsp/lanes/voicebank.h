@@ -97,6 +97,9 @@ struct alignas(64) VoiceLaneState {
   // The attack time, s: from it on the value only falls (not a field of
   // ModEnvelope; the lanes use it to tell when the value stops mattering).
   alignas(64) double peakTime[lanes];
+  // The last value the lanes computed in full (0 when they skipped it): a
+  // value this large still matters, so the exact test need not run.
+  alignas(32) float modValueLast[lanes];
 };
 
 // A bank's working memory for one span of its kernel: the values its passes

@@ -96,7 +96,10 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
       if (anyBits == 0) continue;
       ModEnvelopeLanes m(dd, s, i);
       const bool withoutRise = m.withoutRise(dd, maskOfBits(dd, anyBits));
-      if (negligible) ++sc.negligibleModEnvelopes;
+      if (negligible) {
+        ++sc.negligibleModEnvelopes;
+        hn::StoreU(hn::Zero(df4), df4, s.modValueLast + i);
+      }
       if (negligible || (withoutRise && !anyValueUsed)) {
         // Only time and decay move, for the whole chunk.
         for (size_t j = 0; j < length; ++j) {
@@ -118,8 +121,11 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
           active = maskOfBits(dd, bits);
           maskedBits = bits;
         }
-        if (valueUsed[j])
-          hn::StoreU(modEnvelopeStep<ModValue::used>(dd, m, active), df4, sc.e[j] + i);
+        if (valueUsed[j]) {
+          const auto value = modEnvelopeStep<ModValue::used>(dd, m, active);
+          hn::StoreU(value, df4, sc.e[j] + i);
+          hn::StoreU(value, df4, s.modValueLast + i); // a hint: any lane's value will do
+        }
         else if (!withoutRise)
           modEnvelopeStep<ModValue::finiteness>(dd, m, active);
         else if (bits == full)
