@@ -2,6 +2,10 @@
 // all 2^32 floats (split into pieces that run in parallel), with and without
 // flush-to-zero, on every SIMD target that is compiled in and that this CPU
 // runs; and the checks the lanes make at first use.
+//
+// Where the library fuses multiply-adds and a target has no FMA instruction
+// the lanes fuse through std::fma lane by lane, which makes those targets
+// the sweep's main cost.
 
 #include "dsp/denormalmode.h"
 #include "dsp/lanes/lanetargets.h"
@@ -173,7 +177,11 @@ struct Mismatches {
   size_t count = 0;
   void check(float x, float expected, float got, const char* target, bool flush)
   {
-    if (same(expected, got)) return;
+    if (!same(expected, got)) report(x, expected, got, target, flush);
+  }
+  // Out of line: the check stays small enough to inline in the sweep.
+  [[gnu::noinline]] void report(float x, float expected, float got, const char* target, bool flush)
+  {
     if (count++ < 3)
       ADD_FAILURE() << function << "(" << x << ", bits 0x" << std::hex << bitsOf(x) << ") on " << target
                     << (flush ? ", flushing" : "") << ": library 0x" << bitsOf(expected) << ", lanes 0x"
@@ -205,15 +213,12 @@ TEST_P(AllFloats, equalTheLibrary)
         librarySinCos(x[k], &sincosS[k], &sincosC[k]);
         pow2[k] = libraryPow(2.0f, x[k]);
       }
+      // sincosf's sine and cosine (which are sinf's and cosf's) and
+      // powf(2, x) on every target.
       each.run([&](const char* target) {
-        laneSin(x.data(), s.data(), chunk, sinFused);
-        laneCos(x.data(), c.data(), chunk, cosFused);
         laneSinCos(x.data(), bothS.data(), bothC.data(), chunk, sinCosFused);
         laneExp2(x.data(), e.data(), chunk);
         for (size_t k = 0; k < chunk; ++k) {
-          sinWrong.check(x[k], sinf[k], s[k], target, flush);
-          cosWrong.check(x[k], cosf[k], c[k], target, flush);
-          // sincosf's sine and cosine, and they are sinf's and cosf's.
           sinCosWrong.check(x[k], sincosS[k], bothS[k], target, flush);
           sinCosWrong.check(x[k], sincosC[k], bothC[k], target, flush);
           sinCosWrong.check(x[k], sinf[k], bothS[k], target, flush);
@@ -221,6 +226,20 @@ TEST_P(AllFloats, equalTheLibrary)
           exp2Wrong.check(x[k], pow2[k], e[k], target, flush);
         }
       });
+      // The sine and the cosine alone, the same code in other instances, on
+      // the best target and the baseline (the sample checks at first use
+      // cover them on the others).
+      for (bool baseline : {false, true}) {
+        if (baseline) forceBaselineLaneTarget();
+        const char* target = laneTargetName();
+        laneSin(x.data(), s.data(), chunk, sinFused);
+        laneCos(x.data(), c.data(), chunk, cosFused);
+        for (size_t k = 0; k < chunk; ++k) {
+          sinWrong.check(x[k], sinf[k], s[k], target, flush);
+          cosWrong.check(x[k], cosf[k], c[k], target, flush);
+        }
+        releaseLaneTarget();
+      }
     }
   }
   EXPECT_EQ(sinWrong.count, 0u);

@@ -54,15 +54,10 @@ inline float fromBits(uint32_t bits)
   return f;
 }
 
-// Where the library's plain and fused builds give different floats: every
-// such argument among all 2^32 (both signs of each).
-inline constexpr uint32_t sinBuildsDiffer[] = {0x4255b0a9, 0x42a35c07, 0x42a35d44, 0x42a97360, 0x42cf5854, 0x42e87a55};
-inline constexpr uint32_t cosBuildsDiffer[] = {0x418a3adb, 0x418a3adc, 0x418a3add, 0x418a3ade, 0x41bc76d9, 0x4202eb4b,
-  0x42687a55, 0x4280ce28, 0x42870e40, 0x42c55faa, 0x42d8d23e};
-
 constexpr size_t exponentSweep = 256 * 16 * 2;
 constexpr size_t denseSweep = 3 * 2048;
-constexpr size_t buildProbes = 2 * (std::size(sinBuildsDiffer) + std::size(cosBuildsDiffer));
+// Where the two forms (and so the library's two builds) differ, both signs.
+constexpr size_t buildProbes = 2 * (std::size(StandardSinCos::fusedSines) + std::size(StandardSinCos::fusedCosines));
 constexpr size_t sampleSize = exponentSweep + denseSweep + buildProbes;
 
 // Argument i of the sample: every exponent with mantissas at both ends, in
@@ -91,8 +86,8 @@ inline float sampleArgument(size_t i)
   i -= denseSweep;
   const uint32_t sign = static_cast<uint32_t>(i & 1) << 31;
   i >>= 1;
-  if (i < std::size(sinBuildsDiffer)) return fromBits(sign | sinBuildsDiffer[i]);
-  return fromBits(sign | cosBuildsDiffer[i - std::size(sinBuildsDiffer)]);
+  if (i < std::size(StandardSinCos::fusedSines)) return fromBits(sign | StandardSinCos::fusedSines[i].argument);
+  return fromBits(sign | StandardSinCos::fusedCosines[i - std::size(StandardSinCos::fusedSines)].argument);
 }
 
 // Runs check in the default floating-point mode and with flush-to-zero and

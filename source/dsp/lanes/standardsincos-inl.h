@@ -10,10 +10,10 @@
 // multiply-add. The two differ in a handful of arguments (12 of sinf's and 22
 // of cosf's among all 2^32 floats, all above 30 in magnitude); the plain form
 // (kFused false) reproduces the first build and the fused form (kFused true)
-// the second. On a target without FMA instructions the fused form fuses lane
-// by lane through std::fma: slow, but only needed where the library fuses and
-// the lanes run below their best target (in tests). LibraryMath finds which
-// form matches the library when the lanes first use it (librarymath.h).
+// the second. On a target without FMA instructions the fused form is the
+// plain one corrected at those arguments (a table; the tests compare both
+// forms with the library over all floats on every target). librarymath.h
+// finds which form matches the library when the lanes first use it.
 //
 // Arguments of magnitude 120 and more are reduced lane by lane in integer
 // arithmetic (the library's own reduction); they never occur in the voices.
@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #ifndef ZEMBREL_STANDARD_SINCOS_SHARED
 #define ZEMBREL_STANDARD_SINCOS_SHARED
@@ -73,6 +74,25 @@ inline double reduceLarge(uint32_t bits, int32_t* quadrant)
   return static_cast<double>(static_cast<int64_t>(product)) * 0x1.921FB54442D18p-62;
 }
 
+// Where the fused form gives another float than the plain form: every such
+// positive argument among all 2^32 floats (the same with and without
+// flush-to-zero), with the fused form's float. All lie from 17.28 to 116.3.
+struct FusedResult {
+  uint32_t argument;
+  uint32_t result;
+};
+inline constexpr FusedResult fusedSines[] = {
+  {0x4255b0a9, 0xbc7d08a9}, {0x42a35c07, 0xbadaa3b4}, {0x42a35d44, 0x3a44b889},
+  {0x42a97360, 0x3dc7b08a}, {0x42cf5854, 0x382ee64e}, {0x42e87a55, 0xb5d2257c},
+};
+inline constexpr FusedResult fusedCosines[] = {
+  {0x418a3adb, 0xb7b4f770}, {0x418a3adc, 0xb7a4f770}, {0x418a3add, 0xb794f770}, {0x418a3ade, 0xb784f770},
+  {0x41bc76d9, 0xbb803f6b}, {0x4202eb4b, 0x3e821ce2}, {0x42687a55, 0xb552257c}, {0x4280ce28, 0x34fdd672},
+  {0x42870e40, 0xbc866cc4}, {0x42c55faa, 0xbe8a34d1}, {0x42d8d23e, 0xbcd25ea8},
+};
+inline constexpr int32_t fusedDiffersFrom = 0x418a3adb;
+inline constexpr int32_t fusedDiffersTo = 0x42e87a55;
+
 } // namespace StandardSinCos
 } // namespace Synth
 } // namespace Steinberg
@@ -87,45 +107,53 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 namespace StandardSinCos {
 
-// a b + c: rounded twice (plain) or once (fused).
+// a b + c: rounded twice (plain) or once (fused, on targets with FMA).
 template <bool kFused, class DD>
-HWY_INLINE hn::Vec<DD> mulAdd(DD dd, hn::Vec<DD> a, hn::Vec<DD> b, hn::Vec<DD> c)
+HWY_INLINE hn::Vec<DD> mulAdd(DD /* dd */, hn::Vec<DD> a, hn::Vec<DD> b, hn::Vec<DD> c)
 {
-  if constexpr (!kFused) {
-    (void)dd;
-    return hn::Add(hn::Mul(a, b), c);
-  } else {
-#if HWY_NATIVE_FMA
-    (void)dd;
+  static_assert(!kFused || HWY_NATIVE_FMA, "no fused multiply-add on this target");
+  if constexpr (kFused)
     return hn::MulAdd(a, b, c);
-#else
-    alignas(64) double as[hn::MaxLanes(dd)];
-    alignas(64) double bs[hn::MaxLanes(dd)];
-    alignas(64) double cs[hn::MaxLanes(dd)];
-    hn::Store(a, dd, as);
-    hn::Store(b, dd, bs);
-    hn::Store(c, dd, cs);
-    for (size_t k = 0; k < hn::Lanes(dd); ++k) as[k] = std::fma(as[k], bs[k], cs[k]);
-    return hn::Load(dd, as);
-#endif
-  }
+  else
+    return hn::Add(hn::Mul(a, b), c);
 }
 
-// c - a b: rounded twice (plain) or once (fused).
+// c - a b: rounded twice (plain) or once (fused, on targets with FMA).
 template <bool kFused, class DD>
-HWY_INLINE hn::Vec<DD> negMulAdd(DD dd, hn::Vec<DD> a, hn::Vec<DD> b, hn::Vec<DD> c)
+HWY_INLINE hn::Vec<DD> negMulAdd(DD /* dd */, hn::Vec<DD> a, hn::Vec<DD> b, hn::Vec<DD> c)
 {
-  if constexpr (!kFused) {
-    (void)dd;
-    return hn::Sub(c, hn::Mul(a, b));
-  } else {
-#if HWY_NATIVE_FMA
-    (void)dd;
+  static_assert(!kFused || HWY_NATIVE_FMA, "no fused multiply-add on this target");
+  if constexpr (kFused)
     return hn::NegMulAdd(a, b, c);
-#else
-    return mulAdd<true>(dd, hn::Neg(a), b, c);
-#endif
+  else
+    return hn::Sub(c, hn::Mul(a, b));
+}
+
+// The fused form on a target without FMA: the plain form's floats, and the
+// fused form's at the arguments where the two differ.
+template <bool kCos, class DF>
+HWY_INLINE hn::Vec<DF> fusedFromPlain(DF d, hn::Vec<DF> y, hn::Vec<DF> plain)
+{
+  namespace shared = ::Steinberg::Synth::StandardSinCos;
+  const hn::RebindToSigned<DF> di;
+  const auto magnitude = hn::And(hn::BitCast(di, y), hn::Set(di, 0x7fffffff));
+  const auto inRange = hn::And(hn::Gt(magnitude, hn::Set(di, shared::fusedDiffersFrom - 1)),
+    hn::Lt(magnitude, hn::Set(di, shared::fusedDiffersTo + 1)));
+  if (hn::AllFalse(di, inRange)) return plain;
+  const hn::RebindToUnsigned<DF> du;
+  alignas(64) uint32_t args[hn::MaxLanes(d)];
+  alignas(64) uint32_t out[hn::MaxLanes(d)];
+  hn::Store(hn::BitCast(du, y), du, args);
+  hn::Store(hn::BitCast(du, plain), du, out);
+  const shared::FusedResult* table = kCos ? shared::fusedCosines : shared::fusedSines;
+  const size_t entries = kCos ? std::size(shared::fusedCosines) : std::size(shared::fusedSines);
+  for (size_t k = 0; k < hn::Lanes(d); ++k) {
+    const uint32_t m = args[k] & 0x7fffffffu;
+    for (size_t e = 0; e < entries; ++e)
+      // The sine is odd, the cosine even.
+      if (table[e].argument == m) out[k] = kCos ? table[e].result : table[e].result ^ (args[k] & 0x80000000u);
   }
+  return hn::BitCast(d, hn::Load(du, out));
 }
 
 // The remainder of x in [-pi/4, pi/4] and its quadrant, for the sine and
@@ -188,46 +216,52 @@ HWY_INLINE Reduced<DD> reduce(DD dd, hn::Vec<DD> x, DU32 du32, hn::Vec<DU32> bit
   return out;
 }
 
-// The sine and cosine polynomials of a remainder.
-template <class DD>
-struct Polynomials {
-  hn::Vec<DD> sine;
-  hn::Vec<DD> cosine;
-};
-
+// The library's sine polynomial of the remainder x (x2 = x x).
 template <bool kFused, class DD>
-HWY_INLINE Polynomials<DD> polynomials(DD dd, hn::Vec<DD> x)
+HWY_INLINE hn::Vec<DD> sinePolynomial(DD dd, hn::Vec<DD> x, hn::Vec<DD> x2)
 {
   using VD = hn::Vec<DD>;
-  const VD x2 = hn::Mul(x, x);
-  Polynomials<DD> p;
   const VD x3 = hn::Mul(x, x2);
   const VD s1 = mulAdd<kFused>(dd, x2, hn::Set(dd, -0x1.994eb3774cf24p-13), hn::Set(dd, 0x1.1107605230bc4p-7));
   const VD x7 = hn::Mul(x3, x2);
   const VD s = mulAdd<kFused>(dd, x3, hn::Set(dd, -0x1.555545995a603p-3), x);
-  p.sine = mulAdd<kFused>(dd, x7, s1, s);
+  return mulAdd<kFused>(dd, x7, s1, s);
+}
+
+// The library's cosine polynomial.
+template <bool kFused, class DD>
+HWY_INLINE hn::Vec<DD> cosinePolynomial(DD dd, hn::Vec<DD> x2)
+{
+  using VD = hn::Vec<DD>;
   const VD x4 = hn::Mul(x2, x2);
   const VD c2 = mulAdd<kFused>(dd, x2, hn::Set(dd, 0x1.99343027bf8c3p-16), hn::Set(dd, -0x1.6c087e89a359dp-10));
   const VD c1 = mulAdd<kFused>(dd, x2, hn::Set(dd, -0x1.ffffffd0c621cp-2), hn::Set(dd, 1.0));
   const VD x6 = hn::Mul(x4, x2);
   const VD c = mulAdd<kFused>(dd, x4, hn::Set(dd, 0x1.55553e1068f19p-5), c1);
-  p.cosine = mulAdd<kFused>(dd, x6, c2, c);
-  return p;
+  return mulAdd<kFused>(dd, x6, c2, c);
 }
 
-// sin x (bit 0 of quadrant clear) or cos x (set) of the remainder x, negated
-// where bit 1 of quadrant is set. The library evaluates the
+// The sign of quadrant (bit 1) applied to value. The library evaluates the
 // sine polynomial at -x and the cosine polynomial with negated coefficients
 // instead of negating the result; both polynomials are odd or even in every
 // operation, so the results are the same.
 template <class DD>
-HWY_INLINE hn::Vec<DD> inQuadrant(DD dd, const Polynomials<DD>& p, hn::Vec<hn::RebindToSigned<DD>> quadrant)
+HWY_INLINE hn::Vec<DD> withQuadrantSign(DD dd, hn::Vec<DD> value, hn::Vec<hn::RebindToSigned<DD>> quadrant)
+{
+  const hn::RebindToSigned<DD> di;
+  const auto sign = hn::And(hn::ShiftLeft<62>(quadrant), hn::Set(di, static_cast<int64_t>(1ull << 63)));
+  return hn::Xor(value, hn::BitCast(dd, sign));
+}
+
+// sin x (bit 0 of quadrant clear) or cos x (set) of the remainder x, negated
+// where bit 1 of quadrant is set.
+template <class DD>
+HWY_INLINE hn::Vec<DD> inQuadrant(DD dd, hn::Vec<DD> sine, hn::Vec<DD> cosine,
+  hn::Vec<hn::RebindToSigned<DD>> quadrant)
 {
   const hn::RebindToSigned<DD> di;
   const auto odd = hn::RebindMask(dd, hn::Ne(hn::And(quadrant, hn::Set(di, 1)), hn::Zero(di)));
-  const hn::Vec<DD> value = hn::IfThenElse(odd, p.cosine, p.sine);
-  const auto sign = hn::And(hn::ShiftLeft<62>(quadrant), hn::Set(di, static_cast<int64_t>(1ull << 63)));
-  return hn::Xor(value, hn::BitCast(dd, sign));
+  return withQuadrantSign(dd, hn::IfThenElse(odd, cosine, sine), quadrant);
 }
 
 // Sine and cosine of the float lanes of y, which fit one vector of doubles
@@ -238,9 +272,21 @@ HWY_INLINE void halfSinCos(DF df, hn::Vec<DF> y, bool anyLarge, hn::Vec<DF>* sin
   const hn::Rebind<double, DF> dd;
   const hn::RebindToUnsigned<DF> du;
   const Reduced<hn::Rebind<double, DF>> r = reduce<kFused>(dd, hn::PromoteTo(dd, y), du, hn::BitCast(du, y), anyLarge);
-  const Polynomials<hn::Rebind<double, DF>> p = polynomials<kFused>(dd, r.x);
-  if constexpr (kSin) *sinOut = hn::DemoteTo(df, inQuadrant(dd, p, r.sinQuadrant));
-  if constexpr (kCos) *cosOut = hn::DemoteTo(df, inQuadrant(dd, p, r.cosQuadrant));
+  const auto x2 = hn::Mul(r.x, r.x);
+#if HWY_TARGET == HWY_SCALAR
+  // One lane: only the polynomial its quadrant needs.
+  if constexpr (kSin != kCos) {
+    const auto quadrant = kSin ? r.sinQuadrant : r.cosQuadrant;
+    const auto value = (hn::GetLane(quadrant) & 1) ? cosinePolynomial<kFused>(dd, x2)
+                                                   : sinePolynomial<kFused>(dd, r.x, x2);
+    *(kSin ? sinOut : cosOut) = hn::DemoteTo(df, withQuadrantSign(dd, value, quadrant));
+    return;
+  }
+#endif
+  const auto sine = sinePolynomial<kFused>(dd, r.x, x2);
+  const auto cosine = cosinePolynomial<kFused>(dd, x2);
+  if constexpr (kSin) *sinOut = hn::DemoteTo(df, inQuadrant(dd, sine, cosine, r.sinQuadrant));
+  if constexpr (kCos) *cosOut = hn::DemoteTo(df, inQuadrant(dd, sine, cosine, r.cosQuadrant));
 }
 
 template <bool kSin, bool kCos, bool kFused, class DF>
@@ -255,19 +301,24 @@ HWY_INLINE void sinCos(DF d, hn::Vec<DF> y, hn::Vec<DF>* sinOut, hn::Vec<DF>* co
   const auto oneStep = hn::RebindMask(d, hn::Lt(top, hn::Set(du, 0x42f)));
   const auto finite = hn::RebindMask(d, hn::Lt(top, hn::Set(du, 0x7f8)));
   const bool anyLarge = !hn::AllFalse(d, hn::AndNot(oneStep, finite));
+  constexpr bool kFuseHere = kFused && HWY_NATIVE_FMA;
   VF s, c;
 #if HWY_TARGET == HWY_SCALAR
-  halfSinCos<kSin, kCos, kFused>(d, y, anyLarge, &s, &c);
+  halfSinCos<kSin, kCos, kFuseHere>(d, y, anyLarge, &s, &c);
 #else
   {
     const hn::Half<DF> dh;
     hn::Vec<decltype(dh)> sLow, sHigh, cLow, cHigh;
-    halfSinCos<kSin, kCos, kFused>(dh, hn::LowerHalf(dh, y), anyLarge, &sLow, &cLow);
-    halfSinCos<kSin, kCos, kFused>(dh, hn::UpperHalf(dh, y), anyLarge, &sHigh, &cHigh);
+    halfSinCos<kSin, kCos, kFuseHere>(dh, hn::LowerHalf(dh, y), anyLarge, &sLow, &cLow);
+    halfSinCos<kSin, kCos, kFuseHere>(dh, hn::UpperHalf(dh, y), anyLarge, &sHigh, &cHigh);
     if constexpr (kSin) s = hn::Combine(d, sHigh, sLow);
     if constexpr (kCos) c = hn::Combine(d, cHigh, cLow);
   }
 #endif
+  if constexpr (kFused && !kFuseHere) {
+    if constexpr (kSin) s = fusedFromPlain<false>(d, y, s);
+    if constexpr (kCos) c = fusedFromPlain<true>(d, y, c);
+  }
   // Not finite: not-a-number, as the library's y - y.
   const VF invalid = hn::Sub(y, y);
   if constexpr (kSin) *sinOut = hn::IfThenElse(finite, hn::IfThenElse(tiny, y, s), invalid);
