@@ -2,16 +2,18 @@
 // eight float lanes at a time: the library's own algorithm (a range reduction
 // by pi/2 and two polynomials, all in double precision) with its operations in
 // its own order, so that every lane gives the library's result bit for bit,
-// flush-to-zero or not.
+// flush-to-zero or not. The library's sincosf gives the same two floats.
 //
 // The library on x86-64 is built twice and picks one build at load time by
-// CPU feature: a plain one, and one for CPUs with FMA and AVX2 in which the
-// compiler fused every product whose only use is a sum into a fused
-// multiply-add. The two differ in a handful of arguments (12 of sinf's and 22
-// of cosf's among all 2^32 floats, all above 30 in magnitude); the plain form
-// (kFused false) reproduces the first build and the fused form (kFused true)
-// the second. On a target without FMA instructions the fused form is the
-// plain one corrected at those arguments (a table; the tests compare both
+// CPU feature: a plain one, and one for CPUs with FMA and AVX2 (Debian 12's
+// glibc 2.36 calls __sinf_fma, __cosf_fma and __sincosf_fma there) in which
+// the compiler fused every product whose only use is a sum into a fused
+// multiply-add. Over all 2^32 floats the two differ in 12 of sinf's results
+// and 22 of cosf's, all for arguments from 17 to 117 in magnitude (table
+// below), in both floating-point modes. The plain form (kFused false)
+// reproduces the first build and the fused form (kFused true) the second,
+// each for every float. On a target without FMA instructions the fused form
+// is the plain one corrected at those arguments (the tests compare both
 // forms with the library over all floats on every target). librarymath.h
 // finds which form matches the library when the lanes first use it.
 //
