@@ -125,7 +125,7 @@ using LibraryMathD = hn::CappedTag<float, 8>;
 // For the lambdas that take or give vectors: a copy out of line would take
 // them in registers and return without clearing their upper halves, which
 // slows every SSE instruction after it (and the library's calls with them).
-#define inlined __attribute__((always_inline))
+#define ZEMBREL_ALWAYS_INLINE __attribute__((always_inline))
 
 // Compares lanes(d, x) -> (first, second) with expected(x, &first, &second)
 // over the sample: whether every value is the library's bit for bit.
@@ -160,7 +160,7 @@ bool SinMatchesLibrary(bool fused)
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   return matchesOverSample(
-    [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) inlined {
+    [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) ZEMBREL_ALWAYS_INLINE {
       *a = standardSin(d, x, fused);
       *b = *a;
     },
@@ -175,7 +175,7 @@ bool CosMatchesLibrary(bool fused)
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   return matchesOverSample(
-    [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) inlined {
+    [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) ZEMBREL_ALWAYS_INLINE {
       *a = standardCos(d, x, fused);
       *b = *a;
     },
@@ -190,7 +190,7 @@ bool Exp2MatchesLibrary()
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   return matchesOverSample(
-    [](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) inlined {
+    [](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) ZEMBREL_ALWAYS_INLINE {
       *a = standardExp2(d, x);
       *b = *a;
     },
@@ -201,7 +201,7 @@ bool Exp2MatchesLibrary()
 }
 
 // fn(d, x, out offset, valid lanes) over count values, the last vector
-// padded with zeros. One call site, so that fn is inlined.
+// padded with zeros. One call site, so that fn is ZEMBREL_ALWAYS_INLINE.
 template <class Fn>
 HWY_INLINE void overArray(const float* x, size_t count, Fn fn)
 {
@@ -230,21 +230,21 @@ HWY_INLINE void storeFirst(D d, V v, float* out, size_t count)
 
 void SinLanes(const float* x, float* out, size_t count, bool fused)
 {
-  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) inlined {
+  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) ZEMBREL_ALWAYS_INLINE {
     storeFirst(d, standardSin(d, v, fused), out + at, m);
   });
 }
 
 void CosLanes(const float* x, float* out, size_t count, bool fused)
 {
-  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) inlined {
+  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) ZEMBREL_ALWAYS_INLINE {
     storeFirst(d, standardCos(d, v, fused), out + at, m);
   });
 }
 
 void SinCosLanes(const float* x, float* sinOut, float* cosOut, size_t count, bool fused)
 {
-  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) inlined {
+  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) ZEMBREL_ALWAYS_INLINE {
     hn::Vec<LibraryMathD> s, c;
     standardSinCos(d, v, fused, &s, &c);
     storeFirst(d, s, sinOut + at, m);
@@ -254,12 +254,12 @@ void SinCosLanes(const float* x, float* sinOut, float* cosOut, size_t count, boo
 
 void Exp2Lanes(const float* x, float* out, size_t count)
 {
-  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) inlined {
+  overArray(x, count, [&](LibraryMathD d, hn::Vec<LibraryMathD> v, size_t at, size_t m) ZEMBREL_ALWAYS_INLINE {
     storeFirst(d, standardExp2(d, v), out + at, m);
   });
 }
 
-#undef inlined
+#undef ZEMBREL_ALWAYS_INLINE
 
 } // namespace HWY_NAMESPACE
 } // namespace Synth

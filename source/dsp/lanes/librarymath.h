@@ -22,7 +22,12 @@ enum class LaneMathForm : int32_t {
 // checked against the library on a sample of arguments (every exponent with
 // mantissas at both ends, in the middle and scattered, both signs, dense
 // stretches where the voices' arguments lie, and the arguments where the
-// library's builds differ), with and without flush-to-zero.
+// library's builds differ), with and without flush-to-zero. Where a check
+// gives LaneMathForm::library the lanes call the library lane by lane.
+//
+// The lane functions take and give a vector of up to eight floats (the
+// kernel's hn::CappedTag<float, 8>) and are HWY_INLINE: call them from code
+// compiled per target and keep them inlined, as the checks here do.
 
 // The form of standardSin that gives sinf and the sine of sincosf, found at
 // first use (thread-safe) and kept.
