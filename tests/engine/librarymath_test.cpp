@@ -86,7 +86,7 @@ TEST(LaneLibraryMath, runsOnTheBestAndTheBaselineTarget)
   EachTarget each;
   std::vector<std::string> names;
   each.run([&](const char* name) { names.push_back(name); });
-  forceBaselineLaneTarget();
+  forceLaneTarget(laneTargets().back());
   const std::string baseline = laneTargetName();
   releaseLaneTarget();
   const std::string best = laneTargetName();
@@ -231,7 +231,7 @@ TEST_P(AllFloats, equalTheLibrary)
       // the best target and the baseline (the sample checks at first use
       // cover them on the others).
       for (bool baseline : {false, true}) {
-        if (baseline) forceBaselineLaneTarget();
+        if (baseline) forceLaneTarget(laneTargets().back());
         const char* target = laneTargetName();
         laneSin(x.data(), s.data(), chunk, sinFused);
         laneCos(x.data(), c.data(), chunk, cosFused);

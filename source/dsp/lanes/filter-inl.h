@@ -15,6 +15,8 @@
 
 #include "filterenvelope-inl.h"
 #include "lanemath-inl.h"
+#include "standardexp2-inl.h"
+#include "standardsincos-inl.h"
 #include "standardtanh-inl.h"
 
 #include "../biquad.h"
@@ -30,36 +32,88 @@ namespace HWY_NAMESPACE {
 
 // --- setControl ---------------------------------------------------------------
 
-// The coefficients computed last in a pass, with what they were computed
-// from: Biquad::computeCoefficients is a function of the type, cutoff and q
-// alone, so a lane with the same three (bit for bit) takes them as they are.
-struct CoefficientMemo {
-  bool valid = false;
-  int32_t type = 0;
-  uint32_t cutoff = 0;
-  uint32_t q = 0;
-  float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-};
-
-// Biquad::computeCoefficients of one lane, by the scalar section itself.
-inline void computeCoefficients(VoiceLaneState& s, float sampleRate, size_t lane, CoefficientMemo& memo)
+// Biquad::computeCoefficients of the lanes of `lanes` (the chunk from lane i
+// on), in lanes: w0 in double, sine and cosine by the C library's own
+// sincosf algorithm where that gives the library's results, the band-pass's
+// and notch's sinh by the library per lane, every float operation as the
+// section does it, in its order.
+HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF lanes)
 {
-  const int32_t type = s.stageType[lane];
-  const uint32_t cutoff = floatBits(s.cutoff[lane]);
-  const uint32_t q = floatBits(s.q[lane]);
-  if (!(memo.valid && memo.type == type && memo.cutoff == cutoff && memo.q == q)) {
-    Biquad stage(sampleRate);
-    stage.type = static_cast<FilterType>(type);
-    stage.cutoff = s.cutoff[lane];
-    stage.q = s.q[lane];
-    stage.computeCoefficients();
-    memo = {true, type, cutoff, q, stage.b0, stage.b1, stage.b2, stage.a1, stage.a2};
+  const DI di;
+  const DD dd;
+  const DF4 df4;
+  const VF cutoff = hn::Load(d, s.cutoff + i);
+  const VF q = hn::Load(d, s.q + i);
+  alignas(32) float buf[laneCount];
+  hn::Store(cutoff, d, buf);
+  for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
+    const VD w = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(df4, buf + k)), hn::Set(dd, 6.283185307179586)),
+      hn::Set(dd, static_cast<double>(c.sampleRate)));
+    hn::StoreU(hn::DemoteTo(df4, w), df4, buf + k);
   }
-  s.b0[lane] = memo.b0;
-  s.b1[lane] = memo.b1;
-  s.b2[lane] = memo.b2;
-  s.a1[lane] = memo.a1;
-  s.a2[lane] = memo.a2;
+  const VF w0 = hn::Load(d, buf);
+  VF sn, cs;
+  if (c.sinCosForm == LaneMathForm::library) {
+    sn = perLane(d, lanes, w0, [](float x) { return std::sin(x); });
+    cs = perLane(d, lanes, w0, [](float x) { return std::cos(x); });
+  } else {
+    standardSinCos(d, w0, c.sinCosForm == LaneMathForm::fused, &sn, &cs);
+  }
+
+  const VF one = hn::Set(d, 1.0f);
+  const VF half = hn::Set(d, 0.5f);
+  const VI type = hn::Load(di, s.stageType + i);
+  const MF isHP = isStage(type, FilterType::highPass);
+  const MF isBP = isStage(type, FilterType::bandPass);
+  const MF isNotch = isStage(type, FilterType::notch);
+  const MF bandwidth = hn::Or(isBP, isNotch);
+
+  VF alpha = hn::Mul(hn::Div(half, q), sn);
+  if (!hn::AllFalse(d, hn::And(lanes, bandwidth))) {
+    alignas(32) float qBuf[laneCount], wBuf[laneCount], snBuf[laneCount];
+    hn::Store(q, d, qBuf);
+    hn::Store(w0, d, wBuf);
+    hn::Store(sn, d, snBuf);
+    for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
+      const VD qd = hn::PromoteTo(dd, hn::LoadU(df4, qBuf + k));
+      const VD wd = hn::PromoteTo(dd, hn::LoadU(df4, wBuf + k));
+      const VD sd = hn::PromoteTo(dd, hn::LoadU(df4, snBuf + k));
+      const VD arg = hn::Div(hn::Mul(hn::Mul(hn::Set(dd, 0.34657359027997264), qd), wd), sd);
+      hn::StoreU(hn::DemoteTo(df4, arg), df4, buf + k);
+    }
+    const VF sh = perLane(d, hn::And(lanes, bandwidth), hn::Load(d, buf), [](float x) { return std::sinh(x); });
+    alpha = hn::IfThenElse(bandwidth, hn::Mul(sh, sn), alpha);
+  }
+
+  const VF oneMinus = hn::Sub(one, cs);
+  const VF onePlus = hn::Add(one, cs);
+  const VF twoCs = hn::Mul(hn::Set(d, -2.0f), cs);
+  // Low-pass unless the type says otherwise.
+  VF b0 = hn::Mul(oneMinus, half);
+  VF b1 = oneMinus;
+  VF b2 = hn::Mul(oneMinus, half);
+  b0 = hn::IfThenElse(isHP, hn::Mul(onePlus, half), b0);
+  b1 = hn::IfThenElse(isHP, hn::Neg(onePlus), b1);
+  b2 = hn::IfThenElse(isHP, hn::Mul(onePlus, half), b2);
+  b0 = hn::IfThenElse(isBP, alpha, b0);
+  b1 = hn::IfThenElse(isBP, hn::Zero(d), b1);
+  b2 = hn::IfThenElse(isBP, hn::Neg(alpha), b2);
+  b0 = hn::IfThenElse(isNotch, one, b0);
+  b1 = hn::IfThenElse(isNotch, twoCs, b1);
+  b2 = hn::IfThenElse(isNotch, one, b2);
+
+  const VF a0 = hn::Add(one, alpha);
+  const VF a1 = twoCs;
+  const VF a2 = hn::Sub(one, alpha);
+  const VF inverse = hn::Div(one, a0);
+  auto set = [&](float* field, VF v) {
+    hn::Store(hn::IfThenElse(lanes, hn::Mul(v, inverse), hn::Load(d, field + i)), d, field + i);
+  };
+  set(s.b0, b0);
+  set(s.b1, b1);
+  set(s.b2, b2);
+  set(s.a1, a1);
+  set(s.a2, a2);
 }
 
 // VoiceFilter::setControl's cutoff f and q r of the lanes of filtered, the
@@ -86,7 +140,9 @@ HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Consta
     const MF unknown = hn::AndNot(known, bends);
     VF powers = memoFactor;
     if (!hn::AllFalse(d, unknown)) {
-      powers = hn::IfThenElse(unknown, perLane(d, unknown, octaves, [](float x) { return std::pow(2.0f, x); }), memoFactor);
+      const VF computed = c.exp2InLanes ? standardExp2(d, octaves)
+                                        : perLane(d, unknown, octaves, [](float x) { return std::pow(2.0f, x); });
+      powers = hn::IfThenElse(unknown, computed, memoFactor);
       hn::Store(hn::IfThenElse(unknown, octaves, memoOctaves), d, s.cutoffOctaves + i);
       hn::Store(powers, d, s.cutoffFactor + i);
     }
@@ -105,10 +161,9 @@ HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Consta
 // and the drive are taken where the filter runs.)
 template <bool All>
 HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
-  const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed, CoefficientMemo& memo)
+  const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed)
 {
   const DI di;
-  const size_t n = hn::Lanes(d);
   const bool allFiltered = All && hn::AllTrue(d, filtered);
   const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
 
@@ -137,9 +192,7 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
   hn::Store(hn::IfThenElse(moved, newCutoff, oldCutoff), d, s.cutoff + i);
   hn::Store(hn::IfThenElse(hn::RebindMask(di, moved), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)), di,
     s.coefficientsValid + i);
-  const uint32_t bits = maskBits(d, moved);
-  for (size_t l = 0; l < n; ++l)
-    if (bits & (1u << l)) computeCoefficients(s, c.sampleRate, i + l, memo);
+  computeCoefficients(d, s, c, i, moved);
   hn::Store(hn::Load(d, s.b0 + i), d, coefficientsOut[0] + i);
   hn::Store(hn::Load(d, s.b1 + i), d, coefficientsOut[1] + i);
   hn::Store(hn::Load(d, s.b2 + i), d, coefficientsOut[2] + i);
@@ -151,7 +204,7 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
 // --- shape --------------------------------------------------------------------
 
 // VoiceFilter::shape of the lanes of active by their shaper; the others clip.
-HWY_INLINE VF shape(D d, VI shaper, VF x, MF active, bool tanhInLanes)
+HWY_INLINE VF shape(D d, const VoiceBank::Constants& c, VI shaper, VF x, MF active)
 {
   const DI di;
   const MF isTanh = hn::And(active, hn::RebindMask(d, hn::Eq(shaper, hn::Set(di, code(ShaperType::tanh)))));
@@ -161,13 +214,22 @@ HWY_INLINE VF shape(D d, VI shaper, VF x, MF active, bool tanhInLanes)
   VF v = hn::IfThenElse(isClip, clampUnitV(d, x), x);
   // The library's own tanhf algorithm in lanes where that is the library's,
   // else the library per lane.
-  if (tanhInLanes) {
+  if (c.tanhInLanes) {
     if (!hn::AllFalse(d, isTanh)) v = hn::IfThenElse(isTanh, standardTanh(d, x), v);
   } else {
     v = perLane(d, isTanh, v, [](float xs) { return VoiceFilter::shape(ShaperType::tanh, xs); });
   }
-  if (!hn::AllFalse(d, isA))
-    v = hn::IfThenElse(isA, perLane(d, isA, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperA, xs); }), v);
+  if (!hn::AllFalse(d, isA)) {
+    VF a;
+    if (c.sinForm == LaneMathForm::library) {
+      a = perLane(d, isA, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperA, xs); });
+    } else {
+      // sin(6.2831855 x) / (x * 10 * x + 1)
+      const VF sine = standardSin(d, hn::Mul(hn::Set(d, 6.2831855f), x), c.sinForm == LaneMathForm::fused);
+      a = hn::Div(sine, hn::Add(hn::Mul(hn::Mul(x, hn::Set(d, 10.0f)), x), hn::Set(d, 1.0f)));
+    }
+    v = hn::IfThenElse(isA, a, v);
+  }
   if (!hn::AllFalse(d, isB))
     v = hn::IfThenElse(isB, perLane(d, isB, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperB, xs); }), v);
   return v;
@@ -184,8 +246,8 @@ struct FilterMemory {
 // VoiceFilter::process of one chunk of lanes at one sample: input minus
 // fed-back output, shaper, four sections. Returns the filtered sample.
 template <bool AllFiltered>
-HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, VI& fedBackSign, const VF* coefficients, VI shaper,
-  bool allClip, MF filtered, VF mix, VF fb, float saturation, bool tanhInLanes)
+HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, VF& lastOutput, VI& fedBackSign,
+  const VF* coefficients, VI shaper, bool allClip, MF filtered, VF mix, VF fb, float saturation)
 {
   const VF zero = hn::Zero(d);
   // With no feedback in any lane the fed-back term is +-0 (the last output is
@@ -209,7 +271,7 @@ HWY_INLINE VF filterSample(D d, FilterMemory& m, VF& lastOutput, VI& fedBackSign
   } else {
     x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
   }
-  VF v = allClip ? clampUnitV(d, x) : shape(d, shaper, x, filtered, tanhInLanes);
+  VF v = allClip ? clampUnitV(d, x) : shape(d, c, shaper, x, filtered);
   const VF b0 = coefficients[0];
   const VF b1 = coefficients[1];
   const VF b2 = coefficients[2];
@@ -277,8 +339,8 @@ struct FilterRunLanes {
 // chains side by side (where a lane feeds back, a sample waits for the last).
 // Bypassed lanes give the mix times the gain.
 template <size_t K>
-HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, const VoiceInputs* inputs, size_t stride,
-  bool tanhInLanes)
+HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRunLanes* runs, size_t length,
+  const VoiceInputs* inputs, size_t stride)
 {
   const DI di;
   const size_t n = hn::Lanes(d);
@@ -346,12 +408,12 @@ HWY_NOINLINE void filterRuns(D d, const FilterRunLanes* runs, size_t length, con
         const VF fb =
           keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f) : sharedFeedback;
         if (bits == full && hn::AllFalse(d, bypass[r])) {
-          const VF v = filterSample<true>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
-            filtered, mix, fb, in.saturation, tanhInLanes);
+          const VF v = filterSample<true>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+            filtered, mix, fb, in.saturation);
           result = hn::Mul(v, gain);
         } else {
-          const VF v = filterSample<false>(d, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
-            filtered, mix, fb, in.saturation, tanhInLanes);
+          const VF v = filterSample<false>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+            filtered, mix, fb, in.saturation);
           result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
         }
       }

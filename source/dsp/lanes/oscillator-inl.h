@@ -47,6 +47,7 @@ inline const PtrByPiece ptrByPiece;
 #endif
 
 #include "lanemath-inl.h"
+#include "standardsincos-inl.h"
 
 #include "../syncsawoscillator.h"
 #include "../voiceinputs.h"
@@ -138,11 +139,13 @@ HWY_INLINE OscillatorControlLanes oscillatorControl(const VoiceInputs& in, int w
 }
 
 // The waveform at the lanes' phase, increment and height.
-HWY_INLINE VF waveform(D d, int32_t order, VF t, VF phi, VF height)
+HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, VF t, VF phi, VF height)
 {
   if (order == sineWaveform) {
     const VF arg = hn::Mul(hn::Set(d, 6.2831855f), phi);
-    return perLane(d, hn::FirstN(d, hn::Lanes(d)), arg, [](float x) { return -std::sin(x); });
+    if (c.sinForm == LaneMathForm::library)
+      return perLane(d, hn::FirstN(d, hn::Lanes(d)), arg, [](float x) { return -std::sin(x); });
+    return hn::Neg(standardSin(d, arg, c.sinForm == LaneMathForm::fused));
   }
   const int32_t n0 = (order >= 0 && order <= 10) ? order : 7;
   const VF one = hn::Set(d, 1.0f);
@@ -167,12 +170,12 @@ HWY_INLINE VF waveform(D d, int32_t order, VF t, VF phi, VF height)
 // One oscillator of one chunk of lanes: the frequency step, then process.
 // Writes the state of the lanes of active only and returns the output.
 template <bool All>
-HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, int which, size_t i, MF active, const OscillatorControlLanes& c,
-  VF e, VF noteFrequency, VF phaseFm, VF syncFm, float sampleRate)
+HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, const VoiceBank::Constants& constants, int which, size_t i,
+  MF active, const OscillatorControlLanes& c, VF e, VF noteFrequency, VF phaseFm, VF syncFm)
 {
   const VF one = hn::Set(d, 1.0f);
   const VF zero = hn::Zero(d);
-  const VF sr = hn::Set(d, sampleRate);
+  const VF sr = hn::Set(d, constants.sampleRate);
 
   // setFrequency
   const VF fNote =
@@ -243,7 +246,7 @@ HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, int which, size_t i, MF act
   const VF newHeight = anyWrapped ? hn::IfThenElse(wrapped, hWrapped, hRun) : hRun;
   const VF newMasterPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, mp) : mp;
 
-  VF out = waveform(d, c.order, t, newPhase, newHeight);
+  VF out = waveform(d, constants, c.order, t, newPhase, newHeight);
   if (anyWrapped) out = hn::IfThenElse(clamped, clampUnitV(d, out), out);
 
   hn::Store(pick<All>(active, newPhase, phase), d, s.phase[which] + i);

@@ -49,8 +49,8 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
       hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
     phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
   }
-  const VF o1 = oscillatorStep<All>(d, s, 0, i, active, osc1, e, noteFrequency, zero, syncFm1, c.sampleRate);
-  const VF o2 = oscillatorStep<All>(d, s, 1, i, active, osc2, e, noteFrequency, phaseFm2, zero, c.sampleRate);
+  const VF o1 = oscillatorStep<All>(d, s, c, 0, i, active, osc1, e, noteFrequency, zero, syncFm1);
+  const VF o2 = oscillatorStep<All>(d, s, c, 1, i, active, osc2, e, noteFrequency, phaseFm2, zero);
   hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);
   hn::Store(pick<All>(active, o2, last2), d, s.oscLast[1] + i);
   hn::Store(o1, d, o1Out + i);

@@ -26,6 +26,9 @@ VoiceBank::VoiceBank(float rate, float rampLength, float fmScale) : sampleRate(r
   constants.fmScale = fmScale;
   constants.maxCutoff = VoiceFilter::highestCutoff(rate);
   constants.tanhInLanes = tanhInLanesMatchesLibrary();
+  constants.sinForm = laneSinForm();
+  constants.sinCosForm = laneSinCosForm();
+  constants.exp2InLanes = laneExp2MatchesLibrary();
   constants.fadeLength = static_cast<int32_t>(rate * Voice::fadeTime);
   for (int32_t k = 0; k < Constants::fadeTableSize + 8; ++k) {
     const int32_t counter = std::min(k, std::max(constants.fadeLength, 0));

@@ -3,6 +3,7 @@
 #include "../../parameter/parameterblock.h"
 #include "../gainenvelope.h"
 #include "../voiceinputs.h"
+#include "librarymath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -264,8 +265,14 @@ public:
     float fmScale;         // the FM routes' depths are multiplied by it
     float maxCutoff;       // Hz
     // The lanes compute tanhf with the C library's own algorithm (it gives
-    // the library's results here) instead of calling it per lane.
+    // the library's results here) instead of calling it per lane; likewise
+    // sinf (the sine waveform, ShaperA), sincosf (the filter coefficients)
+    // and powf(2, x) (the cutoff), each in the form the library's build here
+    // takes (librarymath.h).
     bool tanhInLanes;
+    LaneMathForm sinForm;
+    LaneMathForm sinCosForm;
+    bool exp2InLanes;
     int32_t fadeLength;    // samples
     // (1 - cos(pi k / fadeLength)) * 0.5 for k = 0..fadeLength, the gain
     // envelope's fade factor; longer fades use the formula itself.

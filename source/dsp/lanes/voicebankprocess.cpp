@@ -167,7 +167,7 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
 
 // The gain curves and the mix, the filter envelopes and the filters'
 // coefficients.
-void controlPass(const LanePass& p, size_t j0, size_t length, CoefficientMemo& memo)
+void controlPass(const LanePass& p, size_t j0, size_t length)
 {
   const D d;
   const DI di;
@@ -210,9 +210,9 @@ void controlPass(const LanePass& p, size_t j0, size_t length, CoefficientMemo& m
         if (hn::AllFalse(d, filtered)) continue;
         bool changed = false;
         if (all)
-          filterControl<true>(d, s, c, i, filtered, in, sc.coefficients[j], changed, memo);
+          filterControl<true>(d, s, c, i, filtered, in, sc.coefficients[j], changed);
         else
-          filterControl<false>(d, s, c, i, filtered, in, sc.coefficients[j], changed, memo);
+          filterControl<false>(d, s, c, i, filtered, in, sc.coefficients[j], changed);
         if (changed) sc.changedAt[j] |= static_cast<uint8_t>(1u << (i / n));
       }
     }
@@ -238,11 +238,11 @@ void filterPass(const LanePass& p, size_t j0, size_t length)
     const VoiceInputs& in = chunkInputs[j * p.inputStride];
     waits = in.feedback != 0.0f || in.keyToFeedback != 0.0f;
   }
-  const bool tanhInLanes = p.constants->tanhInLanes;
+  const VoiceBank::Constants& c = *p.constants;
   size_t r = 0;
   if (waits)
-    for (; r + 4 <= runCount; r += 4) filterRuns<4>(d, runs + r, length, chunkInputs, p.inputStride, tanhInLanes);
-  for (; r < runCount; ++r) filterRuns<1>(d, runs + r, length, chunkInputs, p.inputStride, tanhInLanes);
+    for (; r + 4 <= runCount; r += 4) filterRuns<4>(d, c, runs + r, length, chunkInputs, p.inputStride);
+  for (; r < runCount; ++r) filterRuns<1>(d, c, runs + r, length, chunkInputs, p.inputStride);
 }
 
 void ProcessBanks(const LanePass& p)
@@ -255,7 +255,6 @@ void ProcessBanks(const LanePass& p)
     busy[b] = mask;
   }
 
-  CoefficientMemo memo;
   for (size_t j0 = 0; j0 < p.samples; j0 += chunkSamples) {
     const size_t length = p.samples - j0 < chunkSamples ? p.samples - j0 : chunkSamples;
     bool valueUsed[chunkSamples];
@@ -269,7 +268,7 @@ void ProcessBanks(const LanePass& p)
     gainEnvelopePass(p, j0, length, busy);
     modEnvelopePass(p, j0, length, valueUsed, anyValueUsed);
     oscillatorPass(p, j0, length, valueUsed);
-    controlPass(p, j0, length, memo);
+    controlPass(p, j0, length);
     filterPass(p, j0, length);
   }
 }
