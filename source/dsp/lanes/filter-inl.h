@@ -245,7 +245,9 @@ struct FilterMemory {
 
 // VoiceFilter::process of one chunk of lanes at one sample: input minus
 // fed-back output, shaper, four sections. Returns the filtered sample.
-template <bool AllFiltered>
+// Shaped: some lane shapes other than by clipping (the clip alone keeps the
+// loop small enough for its registers).
+template <bool AllFiltered, bool Shaped>
 HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, VF& lastOutput, VI& fedBackSign,
   const VF* coefficients, VI shaper, bool allClip, MF filtered, VF mix, VF fb, float saturation)
 {
@@ -271,7 +273,7 @@ HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, 
   } else {
     x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
   }
-  VF v = allClip ? clampUnitV(d, x) : shape(d, c, shaper, x, filtered);
+  VF v = !Shaped || allClip ? clampUnitV(d, x) : shape(d, c, shaper, x, filtered);
   const VF b0 = coefficients[0];
   const VF b1 = coefficients[1];
   const VF b2 = coefficients[2];
@@ -338,7 +340,7 @@ struct FilterRunLanes {
 // chunk, each chunk's filter memory in registers throughout and the chunks'
 // chains side by side (where a lane feeds back, a sample waits for the last).
 // Bypassed lanes give the mix times the gain.
-template <size_t K>
+template <size_t K, bool Shaped>
 HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRunLanes* runs, size_t length,
   const VoiceInputs* inputs, size_t stride)
 {
@@ -408,11 +410,11 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
         const VF fb =
           keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f) : sharedFeedback;
         if (bits == full && hn::AllFalse(d, bypass[r])) {
-          const VF v = filterSample<true>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+          const VF v = filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
             filtered, mix, fb, in.saturation);
           result = hn::Mul(v, gain);
         } else {
-          const VF v = filterSample<false>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+          const VF v = filterSample<false, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
             filtered, mix, fb, in.saturation);
           result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
         }

@@ -38,17 +38,10 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
   const VF noteFrequency = hn::Mul(hn::Load(d, s.frequency + i), hn::Set(d, in.pitchBend));
   const VF last1 = hn::Load(d, s.oscLast[0] + i);
   const VF last2 = hn::Load(d, s.oscLast[1] + i);
-  // Without FM the routes add +-0 times a finite output, which leaves every
-  // increment as it is (an increment is never -0): they are left out then.
-  VF syncFm1 = zero;
-  VF phaseFm2 = zero;
-  const bool fm = in.fmOsc1ToSync1 != 0.0f || in.fmOsc2ToSync1 != 0.0f || in.fmOsc1ToFreq2 != 0.0f;
-  if (fm || !hn::AllTrue(d, hn::And(hn::IsFinite(last1), hn::IsFinite(last2)))) {
-    const VF scale = hn::Set(d, c.fmScale);
-    syncFm1 = hn::Mul(
-      hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
-    phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
-  }
+  const VF scale = hn::Set(d, c.fmScale);
+  const VF syncFm1 =
+    hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
+  const VF phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
   const VF o1 = oscillatorStep<All>(d, s, c, 0, i, active, osc1, e, noteFrequency, zero, syncFm1);
   const VF o2 = oscillatorStep<All>(d, s, c, 1, i, active, osc2, e, noteFrequency, phaseFm2, zero);
   hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);

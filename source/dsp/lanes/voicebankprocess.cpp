@@ -239,10 +239,29 @@ void filterPass(const LanePass& p, size_t j0, size_t length)
     waits = in.feedback != 0.0f || in.keyToFeedback != 0.0f;
   }
   const VoiceBank::Constants& c = *p.constants;
+  // Whether runs[from, from + count) has a lane shaped other than by clipping.
+  auto shaped = [&](size_t from, size_t count) {
+    const DI di;
+    for (size_t k = from; k < from + count; ++k) {
+      const VI shaper = hn::Load(di, runs[k].s->shaper + runs[k].i);
+      if (!hn::AllTrue(di, hn::Eq(shaper, hn::Set(di, code(ShaperType::hardClip))))) return true;
+    }
+    return false;
+  };
   size_t r = 0;
   if (waits)
-    for (; r + 4 <= runCount; r += 4) filterRuns<4>(d, c, runs + r, length, chunkInputs, p.inputStride);
-  for (; r < runCount; ++r) filterRuns<1>(d, c, runs + r, length, chunkInputs, p.inputStride);
+    for (; r + 4 <= runCount; r += 4) {
+      if (shaped(r, 4))
+        filterRuns<4, true>(d, c, runs + r, length, chunkInputs, p.inputStride);
+      else
+        filterRuns<4, false>(d, c, runs + r, length, chunkInputs, p.inputStride);
+    }
+  for (; r < runCount; ++r) {
+    if (shaped(r, 1))
+      filterRuns<1, true>(d, c, runs + r, length, chunkInputs, p.inputStride);
+    else
+      filterRuns<1, false>(d, c, runs + r, length, chunkInputs, p.inputStride);
+  }
 }
 
 void ProcessBanks(const LanePass& p)
