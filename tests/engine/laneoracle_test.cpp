@@ -46,6 +46,8 @@ std::vector<Patch> patches()
        p.osc1PhaseLock = true; p.osc1Phase = 0.3; p.osc2PhaseLock = true; p.osc2Invert = true; p.osc2Cent = 0.6; }},
     {"short envelopes", [](ParameterBlock& p) {
        p.gainAttack = 0.0; p.gainDecay = 0.1; p.gainSustain = 0.2; p.gainRelease = 0.0; }},
+    {"long modulation attack that overflows unread", [](ParameterBlock& p) {
+       p.modEnvAttack = 1.0; p.modEnvCurve = 1.0; p.osc1SyncType = 1; }},
     {"steep modulation envelope at full depth", [](ParameterBlock& p) {
        p.modEnvAttack = 0.05; p.modEnvCurve = 1.0; p.modEnvToFreq1 = 1.0; p.modEnvToSync2 = 1.0;
        p.osc2SyncType = 1; p.lfoToFreq2 = 0.2; }},
@@ -248,7 +250,7 @@ TEST_P(LaneOracle, HoldsPastTwelveSeconds)
   const std::vector<Patch> all = patches();
   const FlushDenormals denormals;
   for (const char* name : {"ratio sync and its envelope", "all FM routes", "default",
-                           "steep modulation envelope at full depth"}) {
+                           "steep modulation envelope at full depth", "long modulation attack that overflows unread"}) {
     for (const Patch& patch : all) {
       if (patch.name != name) continue;
       float peak = 0.0f;

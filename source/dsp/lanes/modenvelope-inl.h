@@ -186,6 +186,20 @@ struct ModEnvelopeReach {
 // 2^-26, so x + L rounds to L, and for |L| < 2^-26 both x + L and L lie
 // within 2^-25 of 0, so 1 plus either rounds to 1. Either way the factor,
 // and the increment, are those of e = 0.
+// Whether the lane's value stays finite for the next `samples` samples, so
+// that the envelope advances on each: time^power grows with the time (for
+// time >= 1; below it stays under 1), the decay factor only falls from 1,
+// and the product over the normalizer is then finite as well (a power that
+// does not overflow times a factor of at most 1, divided by a normalizer
+// that is never 0). Checked at the chunk's end, with a margin for the
+// rounding of the accumulated time.
+inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t samples)
+{
+  if (s.power[lane] == 0.0) return true;
+  const double end = s.time[lane] + static_cast<double>(samples + 1) * s.timeStep[lane] * 1.001;
+  return std::isfinite(std::pow(end, s.power[lane]));
+}
+
 inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const ModEnvelopeReach& reach,
   size_t samples)
 {
@@ -197,8 +211,7 @@ inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const Mo
   const double rise = s.power[lane] == 0.0 ? 1.0 : std::pow(time, s.power[lane]);
   const double bound = modEnvelopeOut(rise, s.decayFactor[lane], s.normalizer[lane]) * (1.0 + 0x1p-20);
   if (!std::isfinite(bound)) return false;
-  const double end = time + static_cast<double>(samples + 1) * s.timeStep[lane] * 1.001;
-  if (s.power[lane] != 0.0 && !std::isfinite(std::pow(end, s.power[lane]))) return false;
+  if (!modEnvelopeStaysFinite(s, lane, samples)) return false;
   const double reached = bound * bound * static_cast<double>(reach.largestDepth) * (1.0 + 0x1p-20);
   return reached < (reach.lfoTerm ? 0x1p-52 : 0x1p-25);
 }

@@ -96,11 +96,18 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
       if (anyBits == 0) continue;
       ModEnvelopeLanes m(dd, s, i);
       const bool withoutRise = m.withoutRise(dd, maskOfBits(dd, anyBits));
+      // Nobody reads the value: what matters is only whether it stays finite.
+      bool finite = withoutRise;
+      if (!anyValueUsed && !finite) {
+        finite = true;
+        for (size_t k = 0; k < n && finite; ++k)
+          if (anyBits & (1u << k)) finite = modEnvelopeStaysFinite(s, i + k, length);
+      }
       if (negligible) {
         ++sc.negligibleModEnvelopes;
         hn::StoreU(hn::Zero(df4), df4, s.modValueLast + i);
       }
-      if (negligible || (withoutRise && !anyValueUsed)) {
+      if (negligible || (finite && !anyValueUsed)) {
         // Only time and decay move, for the whole chunk.
         for (size_t j = 0; j < length; ++j) {
           const uint32_t bits = (sc.active[j] >> i) & full;
