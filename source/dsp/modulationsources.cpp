@@ -7,7 +7,7 @@
 namespace Steinberg {
 namespace Synth {
 
-void ModulationSources::advance(float frequency, float sampleRate)
+void ModulationSources::advance(float frequency, float sampleRate, bool withSine)
 {
   constexpr double twoPi = 6.283185307179586;
   constexpr float pi = 3.1415927f;
@@ -16,7 +16,8 @@ void ModulationSources::advance(float frequency, float sampleRate)
   // arches that repeat at twice the frequency.
   lfoPhase = static_cast<float>(frequency * twoPi / sampleRate + lfoPhase);
   if (lfoPhase >= pi) lfoPhase -= pi;
-  lfoSine = std::sin(lfoPhase);
+  sineCurrent = false;
+  if (withSine) sine();
 
   noiseSeed = noiseSeed * 1664525u + 1013904223u;
   const float w = static_cast<float>(static_cast<int32_t>(noiseSeed)) * 0x1p-31f;
@@ -37,9 +38,10 @@ void ModulationSources::advance(float frequency, float sampleRate)
   noiseValue = clampUnit(pink) * 0.0625f;
 }
 
-float ModulationSources::mixed(float noiseMix) const
+float ModulationSources::mixed(float noiseMix)
 {
-  return clampUnit(lfoSine + (noiseValue - lfoSine) * noiseMix);
+  const float s = sine();
+  return clampUnit(s + (noiseValue - s) * noiseMix);
 }
 
 } // namespace Synth

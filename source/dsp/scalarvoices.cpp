@@ -34,12 +34,12 @@ void ScalarVoices::refreshGainEnvelopes(const ParameterBlock& parameters, float 
     if (v->state != Voice::State::free) v->refreshGainEnvelope(parameters, rampLength);
 }
 
-void ScalarVoices::sum(const VoiceInputs* inputs, size_t samples, float* sums)
+void ScalarVoices::sum(const VoiceInputs* inputs, size_t inputStride, size_t samples, float* sums)
 {
   for (size_t j = 0; j < samples; ++j) {
     float sum = 0.0f;
     for (auto& v : voices)
-      if (v->state != Voice::State::free) sum += v->process(inputs[j]);
+      if (v->state != Voice::State::free) sum += v->process(inputs[j * inputStride]);
     sums[j] = sum;
   }
 }

@@ -247,17 +247,33 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
     else
       moving[movingCount++] = k;
   }
+  // The LFO's value reaches a voice only through the LFO depths, and through
+  // the modulation-envelope depths of the fixed sync frequencies ((d 0.5 lfo
+  // + d + 1.5)); with all of them at 0 it multiplies zeros only, and 0 in its
+  // place gives the same samples, so its sine is left for when it is asked
+  // for. With that, settled smoothers and a settled bend, every sample of
+  // the span has the same inputs: the voices read one set.
+  const bool lfoReaches = movingCount > 0 || inputs.lfoToFreq1 != 0.0f || inputs.lfoToSync1 != 0.0f
+    || inputs.lfoToFreq2 != 0.0f || inputs.lfoToSync2 != 0.0f || inputs.modEnvToFreq1 != 0.0f
+    || inputs.modEnvToSync1 != 0.0f || inputs.modEnvToFreq2 != 0.0f || inputs.modEnvToSync2 != 0.0f;
+  const bool bendSettled = onTarget(smoothers[pitchBend]);
+  const bool sameInputs = !lfoReaches && bendSettled;
+  if (bendSettled) inputs.pitchBend = Scales::pitchBend.factor(smoothers[pitchBend].current);
+  if (!lfoReaches) inputs.lfo = 0.0f;
+
   for (size_t j = 0; j < span; ++j) {
-    VoiceInputs& in = spanInputs[j];
-    in = inputs;
-    for (size_t m = 0; m < movingCount; ++m) {
-      const size_t k = moving[m];
-      in.*smoothedValues[k].input = smoothers[k].advance();
+    lfo.advance(smoothers[lfoFrequency].advance(), sampleRate, lfoReaches);
+    const float noiseMix = smoothers[lfoNoiseMix].advance();
+    if (!sameInputs) {
+      VoiceInputs& in = spanInputs[j];
+      in = inputs;
+      for (size_t m = 0; m < movingCount; ++m) {
+        const size_t k = moving[m];
+        in.*smoothedValues[k].input = smoothers[k].advance();
+      }
+      if (lfoReaches) in.lfo = lfo.mixed(noiseMix);
+      if (!bendSettled) in.pitchBend = Scales::pitchBend.factor(smoothers[pitchBend].advance());
     }
-    lfo.advance(smoothers[lfoFrequency].advance(), sampleRate);
-    in.lfo = lfo.mixed(smoothers[lfoNoiseMix].advance());
-    in.pitchBend = onTarget(smoothers[pitchBend]) && j > 0 ? spanInputs[j - 1].pitchBend
-                                                               : Scales::pitchBend.factor(smoothers[pitchBend].advance());
     // Volume and expression multiply as squares; both at 1 leave the output
     // exactly as it is.
     const float v = smoothers[volume].advance();
@@ -265,9 +281,13 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
     spanLevels[j] = (v * v) * (x * x);
     spanGains[j] = smoothers[masterGain].advance();
   }
-  inputs = spanInputs[span - 1];
-
-  slots->sum(spanInputs.data(), span, spanSums.data());
+  if (sameInputs) {
+    spanInputs[0] = inputs;
+    slots->sum(spanInputs.data(), 0, span, spanSums.data());
+  } else {
+    inputs = spanInputs[span - 1];
+    slots->sum(spanInputs.data(), 1, span, spanSums.data());
+  }
   if (transition.active) slots->playTransition(transition, span, spanSums.data());
 
   for (size_t j = 0; j < span; ++j) {

@@ -77,8 +77,8 @@ public:
 
   // The next `samples` samples (at most maxSpan) of every voice that is not
   // free: sums[j] gets sample j of every voice summed in slot order from +0,
-  // each voice reading inputs[j].
-  virtual void sum(const VoiceInputs* inputs, size_t samples, float* sums) = 0;
+  // each voice reading inputs[j * inputStride] (stride 0: one set for all).
+  virtual void sum(const VoiceInputs* inputs, size_t inputStride, size_t samples, float* sums) = 0;
 
   // A steal: the voice in the slot goes on for the ring's length with the
   // inputs frozen as they are now, fading out, mixed into the ring from its

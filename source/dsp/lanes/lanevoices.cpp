@@ -91,7 +91,7 @@ void LaneVoices::refreshGainEnvelopes(const ParameterBlock& parameters, float ra
     if (!bank(slot).isFree(lane(slot))) bank(slot).refreshGainEnvelope(lane(slot), now, rampLength);
 }
 
-void LaneVoices::sum(const VoiceInputs* inputs, size_t samples, float* sums)
+void LaneVoices::sum(const VoiceInputs* inputs, size_t inputStride, size_t samples, float* sums)
 {
   // A free lane gives -0, which leaves a sum that starts at +0 as it is: a
   // bank without voices can be left out.
@@ -107,7 +107,7 @@ void LaneVoices::sum(const VoiceInputs* inputs, size_t samples, float* sums)
     for (size_t j = 0; j < samples; ++j) sums[j] = 0.0f;
     return;
   }
-  VoiceBank::processBanks(busyBanks, count, inputs, 1, samples, masks, bankOut);
+  VoiceBank::processBanks(busyBanks, count, inputs, inputStride, samples, masks, bankOut);
   constexpr size_t lanes = VoiceBank::lanes;
   for (size_t j = 0; j < samples; ++j) {
     float sum = 0.0f;

@@ -41,7 +41,7 @@ public:
   void settleSustain(size_t slot) override { bank(slot).settleSustain(lane(slot)); }
   void restartFade(size_t slot) override { bank(slot).restartFade(lane(slot)); }
   void refreshGainEnvelopes(const ParameterBlock& parameters, float rampLength) override;
-  void sum(const VoiceInputs* inputs, size_t samples, float* sums) override;
+  void sum(const VoiceInputs* inputs, size_t inputStride, size_t samples, float* sums) override;
   void steal(size_t slot, const VoiceInputs& frozen, TransitionBuffer& ring) override;
   void playTransition(TransitionBuffer& ring, size_t samples, float* sums) override;
   void settleTails(TransitionBuffer& ring) override;
