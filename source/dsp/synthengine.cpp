@@ -261,9 +261,17 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
   if (bendSettled) inputs.pitchBend = Scales::pitchBend.factor(smoothers[pitchBend].current);
   if (!lfoReaches) inputs.lfo = 0.0f;
 
+  // The engine's own settled values too are read once.
+  const bool lfoSettled = onTarget(smoothers[lfoFrequency]) && onTarget(smoothers[lfoNoiseMix]);
+  const bool levelsSettled = onTarget(smoothers[volume]) && onTarget(smoothers[expression])
+    && onTarget(smoothers[masterGain]);
+  const float v0 = smoothers[volume].current;
+  const float x0 = smoothers[expression].current;
+  const float settledLevel = (v0 * v0) * (x0 * x0);
   for (size_t j = 0; j < span; ++j) {
-    lfo.advance(smoothers[lfoFrequency].advance(), sampleRate, lfoReaches);
-    const float noiseMix = smoothers[lfoNoiseMix].advance();
+    const float frequency = lfoSettled ? smoothers[lfoFrequency].current : smoothers[lfoFrequency].advance();
+    const float noiseMix = lfoSettled ? smoothers[lfoNoiseMix].current : smoothers[lfoNoiseMix].advance();
+    lfo.advance(frequency, sampleRate, lfoReaches);
     if (!sameInputs) {
       VoiceInputs& in = spanInputs[j];
       in = inputs;
@@ -276,10 +284,15 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
     }
     // Volume and expression multiply as squares; both at 1 leave the output
     // exactly as it is.
-    const float v = smoothers[volume].advance();
-    const float x = smoothers[expression].advance();
-    spanLevels[j] = (v * v) * (x * x);
-    spanGains[j] = smoothers[masterGain].advance();
+    if (levelsSettled) {
+      spanLevels[j] = settledLevel;
+      spanGains[j] = smoothers[masterGain].current;
+    } else {
+      const float v = smoothers[volume].advance();
+      const float x = smoothers[expression].advance();
+      spanLevels[j] = (v * v) * (x * x);
+      spanGains[j] = smoothers[masterGain].advance();
+    }
   }
   if (sameInputs) {
     spanInputs[0] = inputs;
