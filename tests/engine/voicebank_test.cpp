@@ -430,39 +430,59 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
   }
 }
 
-// The lanes' tanhf is the C library's, bit for bit, over a dense sweep of
-// every float (both signs, subnormals, infinities and not-a-number), with and
-// without flush-to-zero, on every compiled target.
-TEST(VoiceBankTanh, givesTheLibrarysResults)
+// The lanes' tanhf and sinhf are the C library's, bit for bit, over a dense
+// sweep of every float (both signs, subnormals, infinities and
+// not-a-number) and a denser one where the shapers' and the filter
+// bandwidth's arguments lie, with and without flush-to-zero, on every
+// compiled target.
+TEST(VoiceBankHyperbolic, givesTheLibrarysResults)
 {
-  ASSERT_TRUE(VoiceBank::tanhInLanesMatchesLibrary());
-  std::vector<float> x, got(1u << 16);
-  for (uint64_t bits = 0; bits < (1ull << 32); bits += 4099) {
-    const uint32_t b = static_cast<uint32_t>(bits);
+  struct Function {
+    const char* name;
+    bool (*matches)();
+    void (*lanes)(const float*, float*, size_t);
+    float (*library)(float);
+  };
+  const Function functions[] = {
+    {"tanh", VoiceBank::tanhInLanesMatchesLibrary, VoiceBank::tanhInLanes, [](float x) { return std::tanh(x); }},
+    {"sinh", VoiceBank::sinhInLanesMatchesLibrary, VoiceBank::sinhInLanes, [](float x) { return std::sinh(x); }},
+  };
+  std::vector<float> x;
+  auto addBits = [&](uint32_t b) {
     float f;
     std::memcpy(&f, &b, sizeof f);
     x.push_back(f);
+  };
+  for (uint64_t bits = 0; bits < (1ull << 32); bits += 4099) addBits(static_cast<uint32_t>(bits));
+  // 2^-8 to 16, both signs.
+  for (uint32_t bits = 0x3b800000; bits < 0x41800000; bits += 13) {
+    addBits(bits);
+    addBits(bits | 0x80000000u);
   }
-  for (float edge : {0.0f, -0.0f, 1e-40f, 0x1p-55f, 0x1p-26f, 0.34657359f, 1.0f, 1.0397f, 9.0f, 22.0f, 88.0f})
+  for (float edge : {0.0f, -0.0f, 1e-40f, 0x1p-55f, 0x1p-28f, 0x1p-26f, 0.34657359f, 1.0f, 1.0397f, 9.0f, 22.0f, 88.0f,
+                     89.5f, INFINITY})
     for (float s : {1.0f, -1.0f}) x.push_back(s * edge);
-  got.resize(x.size());
-  for (int64_t target : laneTargets()) {
-    forceLaneTarget(target);
-    for (bool flush : {false, true}) {
-      std::unique_ptr<FlushDenormals> mode(flush ? new FlushDenormals : nullptr);
-      VoiceBank::tanhInLanes(x.data(), got.data(), x.size());
-      size_t wrong = 0;
-      for (size_t k = 0; k < x.size(); ++k) {
-        const float expected = std::tanh(x[k]);
-        if (bitsOf(expected) != bitsOf(got[k]) && !(std::isnan(expected) && std::isnan(got[k]))) {
-          if (wrong++ < 5)
-            ADD_FAILURE() << "tanh(" << x[k] << ") on " << laneTargetName() << (flush ? ", flushing" : "")
-                          << ": library " << expected << ", lanes " << got[k];
+  std::vector<float> got(x.size());
+  for (const Function& f : functions) {
+    ASSERT_TRUE(f.matches()) << f.name;
+    for (int64_t target : laneTargets()) {
+      forceLaneTarget(target);
+      for (bool flush : {false, true}) {
+        std::unique_ptr<FlushDenormals> mode(flush ? new FlushDenormals : nullptr);
+        f.lanes(x.data(), got.data(), x.size());
+        size_t wrong = 0;
+        for (size_t k = 0; k < x.size(); ++k) {
+          const float expected = f.library(x[k]);
+          if (bitsOf(expected) != bitsOf(got[k]) && !(std::isnan(expected) && std::isnan(got[k]))) {
+            if (wrong++ < 5)
+              ADD_FAILURE() << f.name << "(" << x[k] << ") on " << laneTargetName() << (flush ? ", flushing" : "")
+                            << ": library " << expected << ", lanes " << got[k];
+          }
         }
+        EXPECT_EQ(wrong, 0u) << f.name << " on " << laneTargetName() << (flush ? ", flushing" : "");
       }
-      EXPECT_EQ(wrong, 0u);
+      releaseLaneTarget();
     }
-    releaseLaneTarget();
   }
 }
 

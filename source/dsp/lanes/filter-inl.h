@@ -17,7 +17,7 @@
 #include "lanemath-inl.h"
 #include "standardexp2-inl.h"
 #include "standardsincos-inl.h"
-#include "standardtanh-inl.h"
+#include "standardhyperbolic-inl.h"
 
 #include "../biquad.h"
 #include "../voiceinputs.h"
@@ -81,7 +81,9 @@ HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Con
       const VD arg = hn::Div(hn::Mul(hn::Mul(hn::Set(dd, 0.34657359027997264), qd), wd), sd);
       hn::StoreU(hn::DemoteTo(df4, arg), df4, buf + k);
     }
-    const VF sh = perLane(d, hn::And(lanes, bandwidth), hn::Load(d, buf), [](float x) { return std::sinh(x); });
+    const MF wanted = hn::And(lanes, bandwidth);
+    const VF arg = hn::IfThenElseZero(wanted, hn::Load(d, buf));
+    const VF sh = c.sinhInLanes ? standardSinh(d, arg) : perLane(d, wanted, arg, [](float x) { return std::sinh(x); });
     alpha = hn::IfThenElse(bandwidth, hn::Mul(sh, sn), alpha);
   }
 

@@ -14,7 +14,7 @@
 
 #include "lanemath-inl.h"
 #include "oscillator-inl.h"
-#include "standardtanh-inl.h"
+#include "standardhyperbolic-inl.h"
 
 #include "../voiceinputs.h"
 

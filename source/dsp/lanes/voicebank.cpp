@@ -26,6 +26,7 @@ VoiceBank::VoiceBank(float rate, float rampLength, float fmScale) : sampleRate(r
   constants.fmScale = fmScale;
   constants.maxCutoff = VoiceFilter::highestCutoff(rate);
   constants.tanhInLanes = tanhInLanesMatchesLibrary();
+  constants.sinhInLanes = sinhInLanesMatchesLibrary();
   constants.sinForm = laneSinForm();
   constants.sinCosForm = laneSinCosForm();
   constants.exp2InLanes = laneExp2MatchesLibrary();

@@ -240,11 +240,14 @@ public:
   // of the same sample rate.
   void copyLane(size_t fromLane, VoiceBank& to, size_t toLane) const;
 
-  // Whether the lanes' tanhf gives this C library's results (checked once,
-  // over a spread of arguments); when not, the lanes call the library.
+  // Whether the lanes' tanhf and sinhf give this C library's results
+  // (checked once each, over a spread of arguments); when not, the lanes
+  // call the library.
   static bool tanhInLanesMatchesLibrary();
-  // The lanes' tanhf of count values, for tests and tools.
+  static bool sinhInLanesMatchesLibrary();
+  // The lanes' tanhf and sinhf of count values, for tests and tools.
   static void tanhInLanes(const float* x, float* out, size_t count);
+  static void sinhInLanes(const float* x, float* out, size_t count);
 
   int32_t state(size_t lane) const { return s.state[lane]; }
   bool isFree(size_t lane) const { return s.state[lane] == freeState; }
@@ -265,11 +268,13 @@ public:
     float fmScale;         // the FM routes' depths are multiplied by it
     float maxCutoff;       // Hz
     // The lanes compute tanhf with the C library's own algorithm (it gives
-    // the library's results here) instead of calling it per lane; likewise
-    // sinf (the sine waveform, ShaperA), sincosf (the filter coefficients)
-    // and powf(2, x) (the cutoff), each in the form the library's build here
-    // takes (librarymath.h).
+    // the library's results here) instead of calling it per lane, and sinhf
+    // (the band-pass and notch coefficients) likewise; so too sinf (the sine
+    // waveform, ShaperA), sincosf (the filter coefficients) and powf(2, x)
+    // (the cutoff), each in the form the library's build here takes
+    // (librarymath.h).
     bool tanhInLanes;
+    bool sinhInLanes;
     LaneMathForm sinForm;
     LaneMathForm sinCosForm;
     bool exp2InLanes;

@@ -26,7 +26,7 @@
 #include "lanemath-inl.h"
 #include "modenvelope-inl.h"
 #include "oscillator-inl.h"
-#include "standardtanh-inl.h"
+#include "standardhyperbolic-inl.h"
 #include "voice-inl.h"
 
 #include "voicebank.h"
@@ -299,10 +299,11 @@ void ProcessBanks(const LanePass& p)
   }
 }
 
-// Whether standardTanh gives the library's tanhf over a spread of arguments:
+// Whether a lane function gives the library's over a spread of arguments:
 // every exponent with mantissas at both ends, in the middle and scattered,
 // both signs.
-bool TanhMatchesLibrary()
+template <class LaneFn, class LibraryFn>
+bool matchesLibrary(LaneFn lanes, LibraryFn library)
 {
   const D d;
   const size_t n = hn::Lanes(d);
@@ -319,9 +320,9 @@ bool TanhMatchesLibrary()
         const uint32_t bits = (sign << 31) | (exponent << 23) | mantissa;
         std::memcpy(&args[filled++], &bits, sizeof bits);
         if (filled < n) continue;
-        hn::Store(standardTanh(d, hn::Load(d, args)), d, got);
+        hn::Store(lanes(d, hn::Load(d, args)), d, got);
         for (size_t k = 0; k < n; ++k) {
-          const float expected = std::tanh(args[k]);
+          const float expected = library(args[k]);
           if (std::memcmp(&expected, &got[k], sizeof expected) != 0 && !(std::isnan(expected) && std::isnan(got[k])))
             same = false;
         }
@@ -330,7 +331,8 @@ bool TanhMatchesLibrary()
   return same;
 }
 
-void TanhLanes(const float* x, float* out, size_t count)
+template <class LaneFn>
+void inLanes(LaneFn lanes, const float* x, float* out, size_t count)
 {
   const D d;
   const size_t n = hn::Lanes(d);
@@ -338,10 +340,18 @@ void TanhLanes(const float* x, float* out, size_t count)
   for (size_t k = 0; k < count; k += n) {
     const size_t m = count - k < n ? count - k : n;
     for (size_t l = 0; l < n; ++l) buffer[l] = l < m ? x[k + l] : 0.0f;
-    hn::Store(standardTanh(d, hn::Load(d, buffer)), d, buffer);
+    hn::Store(lanes(d, hn::Load(d, buffer)), d, buffer);
     for (size_t l = 0; l < m; ++l) out[k + l] = buffer[l];
   }
 }
+
+const auto tanhLanes = [](D d, VF x) { return standardTanh(d, x); };
+const auto sinhLanes = [](D d, VF x) { return standardSinh(d, x); };
+
+bool TanhMatchesLibrary() { return matchesLibrary(tanhLanes, [](float x) { return std::tanh(x); }); }
+bool SinhMatchesLibrary() { return matchesLibrary(sinhLanes, [](float x) { return std::sinh(x); }); }
+void TanhLanes(const float* x, float* out, size_t count) { inLanes(tanhLanes, x, out, count); }
+void SinhLanes(const float* x, float* out, size_t count) { inLanes(sinhLanes, x, out, count); }
 
 } // namespace HWY_NAMESPACE
 } // namespace Synth
@@ -355,12 +365,21 @@ namespace Synth {
 HWY_EXPORT(ProcessBanks);
 HWY_EXPORT(TanhMatchesLibrary);
 HWY_EXPORT(TanhLanes);
+HWY_EXPORT(SinhMatchesLibrary);
+HWY_EXPORT(SinhLanes);
 
 void VoiceBank::tanhInLanes(const float* x, float* out, size_t count) { HWY_DYNAMIC_DISPATCH(TanhLanes)(x, out, count); }
+void VoiceBank::sinhInLanes(const float* x, float* out, size_t count) { HWY_DYNAMIC_DISPATCH(SinhLanes)(x, out, count); }
 
 bool VoiceBank::tanhInLanesMatchesLibrary()
 {
   static const bool matches = HWY_DYNAMIC_DISPATCH(TanhMatchesLibrary)();
+  return matches;
+}
+
+bool VoiceBank::sinhInLanesMatchesLibrary()
+{
+  static const bool matches = HWY_DYNAMIC_DISPATCH(SinhMatchesLibrary)();
   return matches;
 }
 

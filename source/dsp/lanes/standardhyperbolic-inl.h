@@ -1,16 +1,17 @@
-// tanhf as this system's C library computes it, eight lanes at a time: the
-// library's own float operations in its own order (the classic expm1f-based
-// algorithm, which the library builds without fused multiply-add), so every
-// lane gives the library's result bit for bit, flush-to-zero or not. Lanes
-// that are not finite call the library. A build on another C library may
-// compute tanhf otherwise: the bank checks the two against each other when it
-// is first built (VoiceBank::tanhInLanesMatchesLibrary) and calls the library
-// per lane if they differ anywhere.
+// tanhf and sinhf as this system's C library computes them, eight lanes at a
+// time: the library's own float operations in its own order (the classic
+// expm1f-based algorithms, which the library builds without fused
+// multiply-add), so every lane gives the library's result bit for bit,
+// flush-to-zero or not. Lanes outside the range the ports cover call the
+// library. A build on another C library may compute these otherwise: the bank
+// checks each against the library when it is first built
+// (VoiceBank::tanhInLanesMatchesLibrary, sinhInLanesMatchesLibrary) and calls
+// the library per lane if they differ anywhere.
 //
 // Included by voicebankprocess.cpp once per SIMD target.
 //
-// The algorithm and its constants are those of the library's tanhf and
-// expm1f, which carry this notice:
+// The algorithms and their constants are those of the library's tanhf, sinhf
+// and expm1f, which carry this notice:
 // ====================================================
 // Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
 //
@@ -20,11 +21,11 @@
 // is preserved.
 // ====================================================
 
-#if defined(ZEMBREL_STANDARD_TANH_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef ZEMBREL_STANDARD_TANH_INL_H_
-#undef ZEMBREL_STANDARD_TANH_INL_H_
+#if defined(ZEMBREL_STANDARD_HYPERBOLIC_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef ZEMBREL_STANDARD_HYPERBOLIC_INL_H_
+#undef ZEMBREL_STANDARD_HYPERBOLIC_INL_H_
 #else
-#define ZEMBREL_STANDARD_TANH_INL_H_
+#define ZEMBREL_STANDARD_HYPERBOLIC_INL_H_
 #endif
 
 #include "hwy/highway.h"
@@ -38,7 +39,8 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// expm1f for finite arguments below 88.7 in magnitude (all tanhf passes it).
+// expm1f for finite arguments below 88.7 in magnitude (all that tanhf and
+// sinhf pass it).
 template <class DF>
 HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
 {
@@ -153,6 +155,43 @@ HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
     hn::Store(result, d, out);
     for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
       if (!std::isfinite(args[lane])) out[lane] = std::tanh(args[lane]);
+    result = hn::Load(d, out);
+  }
+  return result;
+}
+
+// sinhf of every lane.
+template <class DF>
+HWY_INLINE hn::Vec<DF> standardSinh(DF d, hn::Vec<DF> x)
+{
+  using VF = hn::Vec<DF>;
+  const hn::RebindToSigned<DF> di;
+  using VI = hn::Vec<decltype(di)>;
+  const VF one = hn::Set(d, 1.0f);
+  const VI jx = hn::BitCast(di, x);
+  const VI ix = hn::And(jx, hn::Set(di, 0x7fffffff));
+  const VF h = hn::IfThenElse(hn::RebindMask(d, hn::Lt(jx, hn::Zero(di))), hn::Set(d, -0.5f), hn::Set(d, 0.5f));
+  // |x| < 22: +-0.5 (E + E / (E + 1)) with E = expm1(|x|), below 1 in a form
+  // that keeps its precision.
+  const auto inRange = hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x41b00000)));
+  const VF t = standardExpm1(d, hn::IfThenElse(inRange, hn::Abs(x), one));
+  const VF ratio = hn::Div(hn::Mul(t, t), hn::Add(t, one));
+  const VF belowOne = hn::Mul(h, hn::Sub(hn::Mul(hn::Set(d, 2.0f), t), ratio));
+  const VF aboveOne = hn::Mul(h, hn::Add(t, hn::Div(t, hn::Add(t, one))));
+  VF result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x3f800000))), belowOne, aboveOne);
+  // |x| < 2^-28: x itself.
+  result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x31800000))), x, result);
+  // 22 and more in magnitude, and not finite: the library itself.
+  if (!hn::AllTrue(d, inRange)) {
+    alignas(32) float args[hn::MaxLanes(d)];
+    alignas(32) float out[hn::MaxLanes(d)];
+    hn::Store(x, d, args);
+    hn::Store(result, d, out);
+    const hn::Rebind<int32_t, DF> dm;
+    alignas(32) int32_t outside[hn::MaxLanes(d)];
+    hn::Store(hn::VecFromMask(dm, hn::RebindMask(dm, hn::Not(inRange))), dm, outside);
+    for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
+      if (outside[lane]) out[lane] = std::sinh(args[lane]);
     result = hn::Load(d, out);
   }
   return result;
