@@ -7,10 +7,16 @@
 // default patch's 32 voices in lanes; the summary after the table gives the
 // ratios the engine's speed is judged by.
 //
-// Every figure is the median over the repetitions; the spread column shows
-// how far the lanes' repetitions of a row lay apart. The source needs only
-// the engine's public headers, so that it builds against older engine trees
-// as well and one machine can time before and after in one sitting.
+// A chord's figure is, for each of its blocks, the median of that block's
+// time over the repetitions, summed: other work on the machine lands on a
+// few blocks of one repetition and drops out. The spread column shows how
+// far the lanes' repetitions lay apart each as a whole, which is the
+// machine's noise more than the figure's. The steal's figures are medians
+// over fresh engines and over the repetitions.
+//
+// The source needs only the engine's public headers, so that it builds
+// against older engine trees as well and one machine can time before and
+// after in one sitting.
 
 #include "benchmarkpatches.h"
 #include "heldchordtiming.h"
@@ -28,6 +34,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg::Synth;
@@ -45,7 +52,7 @@ const char* usage =
   "usage: engine_cost_table [--presets DIR] [--seconds S] [--repetitions N] [--steal-rounds N]\n"
   "  --presets DIR     the preset texts, DIR/CATEGORY/NAME.txt (default: the source tree's)\n"
   "  --seconds S       how long each chord is held and timed from its note-on (default 10)\n"
-  "  --repetitions N   timings of each row per engine, the median reported (default 5)\n"
+  "  --repetitions N   timings of each row per engine, each block's median counted (default 5)\n"
   "  --steal-rounds N  fresh engines the steal is timed in, the median reported (default 20)\n";
 
 bool positiveNumber(const char* text, double& value)
@@ -76,30 +83,56 @@ bool readOptions(int argc, char** argv, Options& options)
   return true;
 }
 
+// ns per voice-sample of a row's repetitions, each the block times of one
+// render of the same chord.
+struct Timings {
+  std::vector<std::vector<double>> repetitions;
+  int voices = 0;
+
+  double voiceSamples(size_t blocks) const { return double(blocks) * chordBlockSize * voices; }
+  // Each block's median over the repetitions, summed.
+  double nanosecondsPerVoiceSample() const
+  {
+    return blockwiseMedianSum(repetitions) / voiceSamples(repetitions.front().size());
+  }
+  // How far the repetitions' own figures lay apart: the machine's noise.
+  double spread() const
+  {
+    std::vector<double> figures;
+    for (const auto& blocks : repetitions) {
+      double sum = 0.0;
+      for (double t : blocks) sum += t;
+      figures.push_back(sum / voiceSamples(blocks.size()));
+    }
+    return relativeSpread(figures);
+  }
+};
+
 struct Row {
   std::string name;
   ParameterBlock parameters;
   int voices = 32;
   bool preset = false;
-  std::vector<double> lanes;  // ns per voice-sample, one per repetition
-  std::vector<double> scalar;
-  double seconds = 0.0;       // timed per repetition
-  double lanesMedian() const { return median(lanes); }
-  double scalarMedian() const { return median(scalar); }
+  Timings lanes;
+  Timings scalar;
+  double seconds = 0.0; // timed per repetition
+  double lanesMedian() const { return lanes.nanosecondsPerVoiceSample(); }
+  double scalarMedian() const { return scalar.nanosecondsPerVoiceSample(); }
 };
 
 void timeRow(Row& row, const Options& options)
 {
   std::fprintf(stderr, "timing %s\n", row.name.c_str());
+  row.lanes.voices = row.scalar.voices = row.voices;
   for (int r = 0; r < options.repetitions; ++r) {
     // Both engines in turns, each first every other time, so that the
     // machine's moods fall on both alike.
     for (int turn = 0; turn < 2; ++turn) {
       const bool lanes = (turn == 0) == (r % 2 == 0);
-      const HeldChordTiming timing =
+      HeldChordTiming timing =
         timeHeldChord(lanes ? VoiceEngine::lanes : VoiceEngine::scalar, row.parameters, row.voices, options.seconds);
-      (lanes ? row.lanes : row.scalar).push_back(timing.nanosecondsPerVoiceSample());
       row.seconds = timing.seconds();
+      (lanes ? row.lanes : row.scalar).repetitions.push_back(std::move(timing.blockNanoseconds));
     }
   }
 }
@@ -180,8 +213,8 @@ int main(int argc, char** argv)
   std::printf("Engine cost, ns per voice-sample: 48 kHz, blocks of 512, flush-to-zero\n");
   std::printf("CPU: %s, %u threads; voice lanes: %s\n", cpuModel().c_str(), std::thread::hardware_concurrency(),
               laneTargetName());
-  std::printf("Median of %d repetitions per engine, chords held up to %.1f s from note-on; steal: medians of %d "
-              "rounds\n\n",
+  std::printf("Blockwise median of %d repetitions per engine, chords held up to %.1f s from note-on; steal: "
+              "medians of %d rounds\n\n",
               options.repetitions, options.seconds, options.stealRounds);
   std::printf("%-38s %6s %7s %10s %10s %9s %9s %7s\n", "row", "voices", "timed s", "lanes", "scalar", "lanes/sc",
               "/default", "spread%");
@@ -189,7 +222,7 @@ int main(int argc, char** argv)
     char seconds[16];
     std::snprintf(seconds, sizeof seconds, "%.1f", row.seconds);
     printRow(row.name.c_str(), row.voices, seconds, row.lanesMedian(), row.scalarMedian(), reference,
-             relativeSpread(row.lanes));
+             row.lanes.spread());
   }
   const double blockVoiceSamples = 64.0 * 32.0;
   printRow("steal: plain 64-sample block", 32, "-", median(lanesPlain) / blockVoiceSamples,

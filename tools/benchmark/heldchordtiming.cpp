@@ -36,6 +36,7 @@ HeldChordTiming timeHeldChord(VoiceEngine kind, const ParameterBlock& parameters
   HeldChordTiming timing;
   timing.voices = voices;
   const size_t blocks = static_cast<size_t>(seconds * chordSampleRate / chordBlockSize + 0.5);
+  timing.blockNanoseconds.reserve(blocks);
   for (size_t block = 0; block < blocks; ++block) {
     const auto start = std::chrono::steady_clock::now();
     engine.prepareBlock(120.0);
@@ -45,8 +46,7 @@ HeldChordTiming timeHeldChord(VoiceEngine kind, const ParameterBlock& parameters
     engine.process(chordBlockSize, left.data(), right.data());
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     if (block > 0 && !everyVoiceSounding(engine, voices)) break;
-    timing.nanoseconds += took.count();
-    timing.samples += chordBlockSize;
+    timing.blockNanoseconds.push_back(took.count());
   }
   return timing;
 }

@@ -7,6 +7,7 @@
 #include "parameter/parameterblock.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace Steinberg {
 namespace Synth {
@@ -24,11 +25,10 @@ constexpr int chordLowestNote = 36;
 constexpr float chordVelocity = 0.8f;
 
 struct HeldChordTiming {
-  double nanoseconds = 0.0; // spent in the timed blocks
-  size_t samples = 0;       // that they rendered
+  std::vector<double> blockNanoseconds; // each timed block's, in order
   int voices = 0;
-  double seconds() const { return samples / chordSampleRate; }
-  double nanosecondsPerVoiceSample() const { return nanoseconds / (double(samples) * voices); }
+  size_t samples() const { return blockNanoseconds.size() * chordBlockSize; }
+  double seconds() const { return samples() / chordSampleRate; }
 };
 
 // A fresh engine of the kind with the parameters as they are, `voices`
