@@ -7,12 +7,13 @@
 // default patch's 32 voices in lanes; the summary after the table gives the
 // ratios the engine's speed is judged by.
 //
-// A chord's figure is, for each of its blocks, the median of that block's
-// time over the repetitions, summed: other work on the machine lands on a
-// few blocks of one repetition and drops out. The spread column shows how
-// far the lanes' repetitions lay apart each as a whole, which is the
-// machine's noise more than the figure's. The steal's figures are medians
-// over fresh engines and over the repetitions.
+// The repetitions are passes over all rows. A chord's figure is, for each
+// of its blocks, the median of that block's time over the passes, summed:
+// other work on the machine lands on a few blocks of one pass, or on one
+// pass, and drops out. The spread column shows how far the lanes' passes
+// lay apart each as a whole, which is the machine's noise more than the
+// figure's. The steal's figures are medians over fresh engines and over
+// the passes.
 //
 // The source needs only the engine's public headers, so that it builds
 // against older engine trees as well and one machine can time before and
@@ -120,22 +121,33 @@ struct Row {
   double scalarMedian() const { return scalar.nanosecondsPerVoiceSample(); }
 };
 
-void timeRow(Row& row, const Options& options)
+// One repetition of a row: the engine in lanes and the scalar reference in
+// turns, each first every other repetition.
+void timeRow(Row& row, int repetition, double seconds)
 {
-  std::fprintf(stderr, "timing %s\n", row.name.c_str());
   row.lanes.voices = row.scalar.voices = row.voices;
-  for (int r = 0; r < options.repetitions; ++r) {
-    // Both engines in turns, each first every other time, so that the
-    // machine's moods fall on both alike.
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool lanes = (turn == 0) == (r % 2 == 0);
-      HeldChordTiming timing =
-        timeHeldChord(lanes ? VoiceEngine::lanes : VoiceEngine::scalar, row.parameters, row.voices, options.seconds);
-      row.seconds = timing.seconds();
-      (lanes ? row.lanes : row.scalar).repetitions.push_back(std::move(timing.blockNanoseconds));
-    }
+  for (int turn = 0; turn < 2; ++turn) {
+    const bool lanes = (turn == 0) == (repetition % 2 == 0);
+    HeldChordTiming timing =
+      timeHeldChord(lanes ? VoiceEngine::lanes : VoiceEngine::scalar, row.parameters, row.voices, seconds);
+    row.seconds = timing.seconds();
+    (lanes ? row.lanes : row.scalar).repetitions.push_back(std::move(timing.blockNanoseconds));
   }
 }
+
+struct StealTimings {
+  std::vector<double> lanesPlain, lanesWorst, scalarPlain, scalarWorst;
+
+  void time(int repetition, int rounds)
+  {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool lanes = (turn == 0) == (repetition % 2 == 0);
+      const StealBurstTiming timing = timeStealBurst(lanes ? VoiceEngine::lanes : VoiceEngine::scalar, rounds);
+      (lanes ? lanesPlain : scalarPlain).push_back(timing.plainBlock);
+      (lanes ? lanesWorst : scalarWorst).push_back(timing.worstBlock);
+    }
+  }
+};
 
 std::string cpuModel()
 {
@@ -197,16 +209,14 @@ int main(int argc, char** argv)
   // Warm-up: the clock up to speed, the code and the tables in the caches.
   for (VoiceEngine kind : {VoiceEngine::lanes, VoiceEngine::scalar}) timeHeldChord(kind, ParameterBlock {}, 32, 2.0);
 
-  for (Row& row : rows) timeRow(row, options);
-  std::fprintf(stderr, "timing the steal\n");
-  std::vector<double> lanesPlain, lanesWorst, scalarPlain, scalarWorst;
+  // The repetitions as passes over every row, so that a slow spell of the
+  // machine, which can last minutes on a shared one, falls on all rows of
+  // a pass alike rather than on a few rows' every repetition.
+  StealTimings steal;
   for (int r = 0; r < options.repetitions; ++r) {
-    const StealBurstTiming lanes = timeStealBurst(VoiceEngine::lanes, options.stealRounds);
-    const StealBurstTiming scalar = timeStealBurst(VoiceEngine::scalar, options.stealRounds);
-    lanesPlain.push_back(lanes.plainBlock);
-    lanesWorst.push_back(lanes.worstBlock);
-    scalarPlain.push_back(scalar.plainBlock);
-    scalarWorst.push_back(scalar.worstBlock);
+    std::fprintf(stderr, "pass %d of %d\n", r + 1, options.repetitions);
+    for (Row& row : rows) timeRow(row, r, options.seconds);
+    steal.time(r, options.stealRounds);
   }
 
   const double reference = rows[defaultChord].lanesMedian();
@@ -225,10 +235,10 @@ int main(int argc, char** argv)
              row.lanes.spread());
   }
   const double blockVoiceSamples = 64.0 * 32.0;
-  printRow("steal: plain 64-sample block", 32, "-", median(lanesPlain) / blockVoiceSamples,
-           median(scalarPlain) / blockVoiceSamples, reference, relativeSpread(lanesPlain));
-  printRow("steal: worst 64-sample block", 32, "-", median(lanesWorst) / blockVoiceSamples,
-           median(scalarWorst) / blockVoiceSamples, reference, relativeSpread(lanesWorst));
+  printRow("steal: plain 64-sample block", 32, "-", median(steal.lanesPlain) / blockVoiceSamples,
+           median(steal.scalarPlain) / blockVoiceSamples, reference, relativeSpread(steal.lanesPlain));
+  printRow("steal: worst 64-sample block", 32, "-", median(steal.lanesWorst) / blockVoiceSamples,
+           median(steal.scalarWorst) / blockVoiceSamples, reference, relativeSpread(steal.lanesWorst));
 
   std::vector<const Row*> presets;
   for (const Row& row : rows)
@@ -256,6 +266,7 @@ int main(int argc, char** argv)
   std::printf("one held note: %.1f ns per sample, %.2fx a voice's share of the default 32-voice chord (%.2fx)\n",
               rows[defaultOne].lanesMedian(), share, scalarShare);
   std::printf("worst 64-sample block of a 32-note steal: %.2fx a plain block (%.2fx)\n",
-              median(lanesWorst) / median(lanesPlain), median(scalarWorst) / median(scalarPlain));
+              median(steal.lanesWorst) / median(steal.lanesPlain),
+              median(steal.scalarWorst) / median(steal.scalarPlain));
   return 0;
 }
