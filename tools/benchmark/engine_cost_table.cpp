@@ -20,6 +20,7 @@
 // after in one sitting.
 
 #include "benchmarkpatches.h"
+#include "costsummary.h"
 #include "heldchordtiming.h"
 #include "presettext.h"
 #include "repetitions.h"
@@ -240,33 +241,37 @@ int main(int argc, char** argv)
   printRow("steal: worst 64-sample block", 32, "-", median(steal.lanesWorst) / blockVoiceSamples,
            median(steal.scalarWorst) / blockVoiceSamples, reference, relativeSpread(steal.lanesWorst));
 
-  std::vector<const Row*> presets;
+  CostFigures lanes, scalar;
+  lanes.defaultChord = rows[defaultChord].lanesMedian();
+  scalar.defaultChord = rows[defaultChord].scalarMedian();
+  lanes.oneNote = rows[defaultOne].lanesMedian();
+  scalar.oneNote = rows[defaultOne].scalarMedian();
+  lanes.heavy = rows[heavyRow].lanesMedian();
+  scalar.heavy = rows[heavyRow].scalarMedian();
+  lanes.stealPlain = median(steal.lanesPlain) / blockVoiceSamples;
+  lanes.stealWorst = median(steal.lanesWorst) / blockVoiceSamples;
+  scalar.stealPlain = median(steal.scalarPlain) / blockVoiceSamples;
+  scalar.stealWorst = median(steal.scalarWorst) / blockVoiceSamples;
   for (const Row& row : rows)
-    if (row.preset) presets.push_back(&row);
-  std::sort(presets.begin(), presets.end(),
-            [](const Row* a, const Row* b) { return a->lanesMedian() < b->lanesMedian(); });
-  const size_t half = presets.size() / 2;
-  std::vector<double> presetCosts;
-  for (const Row* row : presets) presetCosts.push_back(row->lanesMedian());
-  const std::string medianName =
-    presets.size() % 2 ? presets[half]->name : presets[half - 1]->name + " and " + presets[half]->name;
-  const Row& costliest = *presets.back();
+    if (row.preset) {
+      lanes.presets.emplace_back(row.name, row.lanesMedian());
+      scalar.presets.emplace_back(row.name, row.scalarMedian());
+    }
+  const CostSummary inLanes = summarize(lanes);
+  const CostSummary inScalar = summarize(scalar);
 
-  const double share = rows[defaultOne].lanesMedian() / reference;
-  const double scalarShare = rows[defaultOne].scalarMedian() / rows[defaultChord].scalarMedian();
   std::printf("\nIn lanes (the scalar reference in brackets):\n");
-  std::printf("default patch, 32 voices: %.1f ns per voice-sample (%.1f)\n", reference,
-              rows[defaultChord].scalarMedian());
-  std::printf("heavy patch, 32 voices: %.1f ns per voice-sample, %.2fx the default (%.1f)\n",
-              rows[heavyRow].lanesMedian(), rows[heavyRow].lanesMedian() / reference, rows[heavyRow].scalarMedian());
-  std::printf("median preset: %.2fx the default, %.1f ns (%s)\n", median(presetCosts) / reference,
-              median(presetCosts), medianName.c_str());
-  std::printf("costliest preset: %.2fx the default, %.1f ns (%s)\n", costliest.lanesMedian() / reference,
-              costliest.lanesMedian(), costliest.name.c_str());
+  std::printf("default patch, 32 voices: %.1f ns per voice-sample (%.1f)\n", lanes.defaultChord, scalar.defaultChord);
+  std::printf("heavy patch, 32 voices: %.1f ns per voice-sample, %.2fx the default (%.1f, %.2fx)\n", lanes.heavy,
+              inLanes.heavyToDefault, scalar.heavy, inScalar.heavyToDefault);
+  std::printf("median preset: %.2fx the default, %.1f ns, %s (%.2fx)\n", inLanes.medianPresetToDefault,
+              inLanes.medianPreset, inLanes.medianPresetName.c_str(), inScalar.medianPresetToDefault);
+  std::printf("costliest preset: %.2fx the default, %.1f ns, %s (%.2fx, %s)\n", inLanes.costliestPresetToDefault,
+              inLanes.costliestPreset, inLanes.costliestPresetName.c_str(), inScalar.costliestPresetToDefault,
+              inScalar.costliestPresetName.c_str());
   std::printf("one held note: %.1f ns per sample, %.2fx a voice's share of the default 32-voice chord (%.2fx)\n",
-              rows[defaultOne].lanesMedian(), share, scalarShare);
-  std::printf("worst 64-sample block of a 32-note steal: %.2fx a plain block (%.2fx)\n",
-              median(steal.lanesWorst) / median(steal.lanesPlain),
-              median(steal.scalarWorst) / median(steal.scalarPlain));
+              lanes.oneNote, inLanes.oneNoteToShare, inScalar.oneNoteToShare);
+  std::printf("worst 64-sample block of a 32-note steal: %.2fx a plain block (%.2fx)\n", inLanes.stealWorstToPlain,
+              inScalar.stealWorstToPlain);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "parameter/parameterblock.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Steinberg {
@@ -24,6 +25,30 @@ constexpr size_t chordBlockSize = 512;
 constexpr int chordLowestNote = 36;
 constexpr float chordVelocity = 0.8f;
 
+// A fresh engine of the kind with the parameters as they are and `voices`
+// notes held from the first sample, rendered and timed block by block.
+class HeldChord {
+public:
+  HeldChord(VoiceEngine kind, const ParameterBlock& parameters, int voices);
+
+  // The next block's time in nanoseconds, the notes' start included in the
+  // first; or a negative number, with nothing timed, once a voice of the
+  // chord is silent at the end of a block after the first. A held note
+  // sounds until its gain envelope has fallen to the engine's silence, which
+  // only a sound whose sustain is −∞ dB does while held: so every voice
+  // counted in a timed block was sounding.
+  double timeNextBlock();
+
+private:
+  bool everyVoiceSounding() const;
+
+  std::unique_ptr<SynthEngine> engine;
+  int voices;
+  bool started = false;
+  std::vector<float> left = std::vector<float>(chordBlockSize);
+  std::vector<float> right = std::vector<float>(chordBlockSize);
+};
+
 struct HeldChordTiming {
   std::vector<double> blockNanoseconds; // each timed block's, in order
   int voices = 0;
@@ -31,13 +56,8 @@ struct HeldChordTiming {
   double seconds() const { return samples() / chordSampleRate; }
 };
 
-// A fresh engine of the kind with the parameters as they are, `voices`
-// notes on at the first sample and held, and the blocks rendered and timed
-// from there for at most `seconds`. A held note sounds until its gain
-// envelope has fallen to the engine's silence, which only a sound whose
-// sustain is −∞ dB does while held: the timing stops before the first
-// block at whose end any voice of the chord is silent (the first block is
-// timed in any case), so that every voice counted was sounding.
+// A held chord's blocks, timed from its note-on for at most `seconds` or
+// until a voice is silent.
 HeldChordTiming timeHeldChord(VoiceEngine kind, const ParameterBlock& parameters, int voices, double seconds);
 
 } // namespace Synth
