@@ -1,27 +1,27 @@
-// Two engine trees in one process, the engine in lanes of each timed block
-// for block in turns: before and after a change, as the same machine runs
-// them at the same moment. On a shared or virtual machine, whose speed can
+// Two engine trees in one process, their engines in lanes timed block for
+// block in turns: before and after a change, as the same machine runs them
+// at the same moments. On a shared or virtual machine, whose speed can
 // change by half for seconds or minutes, tables timed one after the other
-// differ by more than a change worth measuring; blocks in turns see the same
-// machine.
+// differ by more than the changes worth measuring; blocks in turns keep
+// their ratios (inturns.h).
 //
 // Each tree is a shared library built from enginecostprobe.cpp against that
 // tree's engine (the build makes build/tools/benchmark/libzembrel_cost_probe.so
 // for this one). The rows are those of engine_cost_table, without the scalar
-// reference: every factory preset as stored, the heavy patch, 1 to 32 voices
-// of the default patch, and the 32-note steal; the passes and the blockwise
-// medians are as there.
+// reference, each chord timed in turns with the other tree's and with each
+// tree's default patch (32 voices); the passes and medians are as there.
 
+#include "costrows.h"
 #include "costsummary.h"
-#include "enginecostprobe.h"
 #include "heldchordtiming.h"
-#include "presettext.h"
+#include "inturns.h"
 #include "repetitions.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,49 +114,57 @@ bool readOptions(int argc, char** argv, Options& options)
   return true;
 }
 
-struct Row {
-  std::string name;
-  std::string patch; // what the probes take: "default", "heavy" or a preset text's path
-  int voices = 32;
-  bool preset = false;
-  std::vector<std::vector<double>> before, after; // block times per pass
+using Passes = std::vector<std::vector<double>>; // block times, one list per pass
 
-  static double perVoiceSample(const std::vector<std::vector<double>>& passes, int voices)
+struct Row {
+  explicit Row(const CostRow& row) : row(row) {}
+
+  CostRow row;
+  // Each tree's chord and its default patch (32 voices) beside it.
+  Passes before, after, beforeReference, afterReference;
+
+  static double nanoseconds(const Passes& passes, int voices)
   {
     return blockwiseMedianSum(passes) / (double(passes.front().size()) * chordBlockSize * voices);
   }
-  double beforeCost() const { return perVoiceSample(before, voices); }
-  double afterCost() const { return perVoiceSample(after, voices); }
-  double seconds(const std::vector<std::vector<double>>& passes) const
-  {
-    return passes.front().size() * chordBlockSize / chordSampleRate;
-  }
+  static double seconds(const Passes& passes) { return passes.front().size() * chordBlockSize / chordSampleRate; }
+  double afterToBefore() const { return median(ratiosByPass(after, row.voices, before, row.voices)); }
+  double beforeToDefault() const { return median(ratiosByPass(before, row.voices, beforeReference, 32)); }
+  double afterToDefault() const { return median(ratiosByPass(after, row.voices, afterReference, 32)); }
 };
 
-// One pass of a row: the two trees' chords block for block, each first
-// every other block, each until its voices fall silent.
+// A chord of one tree's probe, ended with the object.
+struct ProbeChord {
+  ProbeChord(Probe& probe, const std::string& patch, int voices) : probe(probe)
+  {
+    chord = probe.chordStart(0, patch.c_str(), voices);
+    if (!chord) Probe::fail(probe.error());
+  }
+  ~ProbeChord() { probe.chordEnd(chord); }
+  ProbeChord(const ProbeChord&) = delete;
+  ProbeChord& operator=(const ProbeChord&) = delete;
+  double timeNextBlock() { return probe.chordBlock(chord); }
+
+  Probe& probe;
+  void* chord = nullptr;
+};
+
+// One pass of a row: both trees' chords and their references in turns.
 void timeRow(Row& row, Probe& before, Probe& after, double seconds)
 {
-  void* chords[2] = {before.chordStart(0, row.patch.c_str(), row.voices),
-                     after.chordStart(0, row.patch.c_str(), row.voices)};
-  if (!chords[0]) Probe::fail(before.error());
-  if (!chords[1]) Probe::fail(after.error());
-  Probe* probes[2] = {&before, &after};
-  std::vector<double> times[2];
-  bool sounding[2] = {true, true};
-  const size_t blocks = static_cast<size_t>(seconds * chordSampleRate / chordBlockSize + 0.5);
-  for (size_t block = 0; block < blocks && (sounding[0] || sounding[1]); ++block)
-    for (int turn = 0; turn < 2; ++turn) {
-      const int tree = (turn + int(block)) % 2;
-      if (!sounding[tree]) continue;
-      const double took = probes[tree]->chordBlock(chords[tree]);
-      if (took < 0.0) sounding[tree] = false;
-      else times[tree].push_back(took);
-    }
-  before.chordEnd(chords[0]);
-  after.chordEnd(chords[1]);
+  ProbeChord beforeChord(before, row.row.patch, row.row.voices);
+  ProbeChord afterChord(after, row.row.patch, row.row.voices);
+  ProbeChord beforeReference(before, "default", 32);
+  ProbeChord afterReference(after, "default", 32);
+  auto times = timeInTurns({{[&] { return beforeChord.timeNextBlock(); }},
+                            {[&] { return afterChord.timeNextBlock(); }},
+                            {[&] { return beforeReference.timeNextBlock(); }, 0},
+                            {[&] { return afterReference.timeNextBlock(); }, 1}},
+                           static_cast<size_t>(seconds * chordSampleRate / chordBlockSize + 0.5));
   row.before.push_back(std::move(times[0]));
   row.after.push_back(std::move(times[1]));
+  row.beforeReference.push_back(std::move(times[2]));
+  row.afterReference.push_back(std::move(times[3]));
 }
 
 } // namespace
@@ -172,32 +180,15 @@ int main(int argc, char** argv)
   Probe after(options.after);
 
   std::vector<Row> rows;
-  for (int voices : {1, 2, 4, 8, 16, 32}) {
-    Row row;
-    row.name = "default patch, " + std::to_string(voices) + (voices == 1 ? " voice" : " voices");
-    row.patch = "default";
-    row.voices = voices;
-    rows.push_back(row);
-  }
-  const size_t defaultOne = 0;
-  const size_t defaultChord = 5;
-  Row heavy;
-  heavy.name = "heavy patch, 32 voices";
-  heavy.patch = "heavy";
-  rows.push_back(heavy);
-  const size_t heavyRow = rows.size() - 1;
-  for (const std::string& name : presettext::presetNames(options.presets)) {
-    Row row;
-    row.name = name;
-    row.patch = (options.presets / (name + ".txt")).string();
-    row.preset = true;
-    rows.push_back(row);
+  try {
+    for (const CostRow& row : costRows(options.presets)) rows.emplace_back(row);
+  } catch (const std::exception& error) {
+    Probe::fail(error.what());
   }
 
   // Warm-up, as in engine_cost_table.
   {
-    Row warmUp;
-    warmUp.patch = "default";
+    Row warmUp(rows[defaultChordRow].row);
     timeRow(warmUp, before, after, 2.0);
   }
   std::vector<double> plain[2], worst[2];
@@ -214,61 +205,54 @@ int main(int argc, char** argv)
       }
   }
 
-  std::printf("Engine in lanes, before and after, block for block in turns: ns per voice-sample, 48 kHz, blocks "
-              "of 512, flush-to-zero\n");
+  std::printf("Engine in lanes, before and after, timed in turns: ns per voice-sample, 48 kHz, blocks of 512, "
+              "flush-to-zero\n");
   std::printf("before: %s (lanes: %s)\nafter:  %s (lanes: %s)\n", before.path.c_str(), before.laneTarget(),
               after.path.c_str(), after.laneTarget());
-  std::printf("Blockwise median of %d passes, chords held up to %.1f s from note-on; steal: medians of %d "
-              "rounds\n\n",
-              options.passes, options.seconds, options.stealRounds * options.passes);
+  std::printf("Chords held up to %.1f s from note-on; medians of %d passes; steal: medians of %d rounds\n\n",
+              options.seconds, options.passes, options.stealRounds * options.passes);
   std::printf("%-38s %6s %8s %8s %10s %10s %8s %9s %9s\n", "row", "voices", "before s", "after s", "before",
               "after", "after/b", "b/default", "a/default");
-  const double beforeReference = rows[defaultChord].beforeCost();
-  const double afterReference = rows[defaultChord].afterCost();
-  auto print = [&](const std::string& name, int voices, const std::string& beforeSeconds,
-                   const std::string& afterSeconds, double b, double a) {
-    std::printf("%-38s %6d %8s %8s %10.1f %10.1f %8.2f %9.2f %9.2f\n", name.c_str(), voices, beforeSeconds.c_str(),
-                afterSeconds.c_str(), b, a, a / b, b / beforeReference, a / afterReference);
-  };
-  auto secondsText = [](double seconds) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    return std::string(text);
-  };
   for (const Row& row : rows)
-    print(row.name, row.voices, secondsText(row.seconds(row.before)), secondsText(row.seconds(row.after)),
-          row.beforeCost(), row.afterCost());
+    std::printf("%-38s %6d %8.1f %8.1f %10.1f %10.1f %8.2f %9.2f %9.2f\n", row.row.name.c_str(), row.row.voices,
+                Row::seconds(row.before), Row::seconds(row.after), Row::nanoseconds(row.before, row.row.voices),
+                Row::nanoseconds(row.after, row.row.voices), row.afterToBefore(), row.beforeToDefault(),
+                row.afterToDefault());
+  // Each round's steal blocks come from one fresh engine.
+  auto worstToPlain = [&](int tree) {
+    std::vector<double> ratios;
+    for (size_t round = 0; round < worst[tree].size(); ++round) ratios.push_back(worst[tree][round] / plain[tree][round]);
+    return median(ratios);
+  };
   const double blockVoiceSamples = 64.0 * 32.0;
-  print("steal: plain 64-sample block", 32, "-", "-", median(plain[0]) / blockVoiceSamples,
-        median(plain[1]) / blockVoiceSamples);
-  print("steal: worst 64-sample block", 32, "-", "-", median(worst[0]) / blockVoiceSamples,
-        median(worst[1]) / blockVoiceSamples);
+  std::printf("%-38s %6d %8s %8s %10.1f %10.1f\n", "steal: plain 64-sample block", 32, "-", "-",
+              median(plain[0]) / blockVoiceSamples, median(plain[1]) / blockVoiceSamples);
+  std::printf("%-38s %6d %8s %8s %10.1f %10.1f\n", "steal: worst 64-sample block", 32, "-", "-",
+              median(worst[0]) / blockVoiceSamples, median(worst[1]) / blockVoiceSamples);
 
-  CostFigures figures[2];
-  for (int tree = 0; tree < 2; ++tree) {
-    auto cost = [&](const Row& row) { return tree ? row.afterCost() : row.beforeCost(); };
-    figures[tree].defaultChord = cost(rows[defaultChord]);
-    figures[tree].oneNote = cost(rows[defaultOne]);
-    figures[tree].heavy = cost(rows[heavyRow]);
-    figures[tree].stealPlain = median(plain[tree]) / blockVoiceSamples;
-    figures[tree].stealWorst = median(worst[tree]) / blockVoiceSamples;
-    for (const Row& row : rows)
-      if (row.preset) figures[tree].presets.emplace_back(row.name, cost(row));
-  }
-  const CostSummary b = summarize(figures[0]);
-  const CostSummary a = summarize(figures[1]);
+  std::vector<std::pair<std::string, double>> beforePresets, afterPresets;
+  for (const Row& row : rows)
+    if (row.row.preset) {
+      beforePresets.emplace_back(row.row.name, row.beforeToDefault());
+      afterPresets.emplace_back(row.row.name, row.afterToDefault());
+    }
+  const PresetSummary b = summarizePresets(beforePresets);
+  const PresetSummary a = summarizePresets(afterPresets);
+  const Row& chord = rows[defaultChordRow];
+  const Row& heavy = rows[heavyRow];
+  const Row& note = rows[oneNoteRow];
   std::printf("\nBefore -> after:\n");
-  std::printf("default patch, 32 voices: %.1f -> %.1f ns per voice-sample, after/before %.2f\n",
-              figures[0].defaultChord, figures[1].defaultChord, figures[1].defaultChord / figures[0].defaultChord);
-  std::printf("heavy patch, 32 voices: %.1f -> %.1f ns per voice-sample, after/before %.2f\n", figures[0].heavy,
-              figures[1].heavy, figures[1].heavy / figures[0].heavy);
-  std::printf("median preset: %.2fx -> %.2fx the default (%s -> %s)\n", b.medianPresetToDefault,
-              a.medianPresetToDefault, b.medianPresetName.c_str(), a.medianPresetName.c_str());
-  std::printf("costliest preset: %.2fx -> %.2fx the default (%s -> %s)\n", b.costliestPresetToDefault,
-              a.costliestPresetToDefault, b.costliestPresetName.c_str(), a.costliestPresetName.c_str());
-  std::printf("one held note: %.2fx -> %.2fx a voice's share of the default 32-voice chord\n", b.oneNoteToShare,
-              a.oneNoteToShare);
-  std::printf("worst 64-sample block of a 32-note steal: %.2fx -> %.2fx a plain block\n", b.stealWorstToPlain,
-              a.stealWorstToPlain);
+  std::printf("default patch, 32 voices: after/before %.2f (%.1f -> %.1f ns per voice-sample)\n",
+              chord.afterToBefore(), Row::nanoseconds(chord.before, 32), Row::nanoseconds(chord.after, 32));
+  std::printf("heavy patch, 32 voices: after/before %.2f (%.1f -> %.1f ns per voice-sample)\n", heavy.afterToBefore(),
+              Row::nanoseconds(heavy.before, 32), Row::nanoseconds(heavy.after, 32));
+  std::printf("median preset: %.2fx -> %.2fx the default (%s -> %s)\n", b.median, a.median, b.medianName.c_str(),
+              a.medianName.c_str());
+  std::printf("costliest preset: %.2fx -> %.2fx the default (%s -> %s)\n", b.costliest, a.costliest,
+              b.costliestName.c_str(), a.costliestName.c_str());
+  std::printf("one held note: %.2fx -> %.2fx a voice's share of the default 32-voice chord\n", note.beforeToDefault(),
+              note.afterToDefault());
+  std::printf("worst 64-sample block of a 32-note steal: %.2fx -> %.2fx a plain block\n", worstToPlain(0),
+              worstToPlain(1));
   return 0;
 }

@@ -1,13 +1,11 @@
 #include "enginecostprobe.h"
 
-#include "benchmarkpatches.h"
+#include "costrows.h"
 #include "heldchordtiming.h"
-#include "presettext.h"
 #include "stealburst.h"
 
 #include "dsp/lanes/lanetargets.h"
 
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -28,10 +26,7 @@ ZEMBREL_PROBE_API const char* zembrelProbeLaneTarget(void) { return laneTargetNa
 ZEMBREL_PROBE_API void* zembrelProbeChordStart(int scalar, const char* patch, int voices)
 {
   try {
-    ParameterBlock parameters;
-    if (std::strcmp(patch, "heavy") == 0) benchmarkpatches::heavyPatch(parameters);
-    else if (std::strcmp(patch, "default") != 0) parameters = presettext::presetParameters(patch);
-    return new HeldChord(engineKind(scalar), parameters, voices);
+    return new HeldChord(engineKind(scalar), patchParameters(patch), voices);
   } catch (const std::exception& error) {
     lastError = error.what();
     return nullptr;

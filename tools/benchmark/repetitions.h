@@ -46,5 +46,20 @@ inline double blockwiseMedianSum(const std::vector<std::vector<double>>& repetit
   return sum;
 }
 
+// Two chords timed in turns: pass by pass, the cost per voice-sample of a's
+// blocks against b's of the same pass.
+inline std::vector<double> ratiosByPass(const std::vector<std::vector<double>>& a, int aVoices,
+                                        const std::vector<std::vector<double>>& b, int bVoices)
+{
+  std::vector<double> ratios;
+  for (size_t pass = 0; pass < std::min(a.size(), b.size()); ++pass) {
+    double aSum = 0.0, bSum = 0.0;
+    for (double t : a[pass]) aSum += t;
+    for (double t : b[pass]) bSum += t;
+    ratios.push_back((aSum / (double(a[pass].size()) * aVoices)) / (bSum / (double(b[pass].size()) * bVoices)));
+  }
+  return ratios;
+}
+
 } // namespace Synth
 } // namespace Steinberg
