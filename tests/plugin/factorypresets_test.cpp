@@ -3,7 +3,7 @@
 // is saved by the same code to the same bytes, and holds the default sound
 // except for the parameters that its text file sets.
 
-#include "factorypresetsources.h"
+#include "presettext.h"
 #include "statelayout.h"
 #include "testhost.h"
 
@@ -56,7 +56,7 @@ std::vector<std::string> titlesSetIn(const fs::path& text)
 }
 
 // Category/Name of every preset text, sorted.
-std::vector<std::string> presetNames() { return ZembrelFactoryPresets::presetNames(presetSources); }
+std::vector<std::string> presetNames() { return Steinberg::Synth::presettext::presetNames(presetSources); }
 
 std::map<std::string, ParamID> idsByTitle()
 {

@@ -3,7 +3,7 @@
 // sample a number, audible, and below full scale at its own Gain; each
 // is found by its name in any letter case and saves back to the same bytes.
 
-#include "factorypresetsources.h"
+#include "presettext.h"
 #include "midibuilder.h"
 #include "scratchdirectory.h"
 #include "tooltesting.h"
@@ -28,7 +28,7 @@ const fs::path presetSources = ZEMBREL_PRESET_SOURCES;
 const fs::path builtPresets = ZEMBREL_FACTORY_PRESETS;
 
 // Category/Name of every preset text, sorted.
-std::vector<std::string> presetNames() { return ZembrelFactoryPresets::presetNames(presetSources); }
+std::vector<std::string> presetNames() { return Steinberg::Synth::presettext::presetNames(presetSources); }
 
 struct Phrase {
   const char* name;

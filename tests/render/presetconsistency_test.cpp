@@ -3,7 +3,7 @@
 // loud as its repeats, held chords carry no DC, and a note that steals a
 // voice starts as softly as one on a free voice.
 
-#include "factorypresetsources.h"
+#include "presettext.h"
 #include "midibuilder.h"
 #include "scratchdirectory.h"
 #include "spectrum.h"
@@ -109,7 +109,7 @@ TEST_P(PresetBrightness, IsTheSameAt48And96KilohertzAsAt44Point1)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Factory, PresetBrightness, ::testing::ValuesIn(ZembrelFactoryPresets::presetNames(presetSources)),
+INSTANTIATE_TEST_SUITE_P(Factory, PresetBrightness, ::testing::ValuesIn(Steinberg::Synth::presettext::presetNames(presetSources)),
                          [](const auto& info) {
                            std::string name;
                            for (char c : info.param)

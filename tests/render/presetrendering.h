@@ -4,7 +4,7 @@
 // that listen to them: the demo phrase or notes of a test's own, in float,
 // so that nothing is clipped before it is measured.
 
-#include "factorypresetsources.h"
+#include "presettext.h"
 #include "midibuilder.h"
 #include "scratchdirectory.h"
 #include "tooltesting.h"
@@ -32,7 +32,7 @@ inline uint32_t ticksAt(double seconds) { return static_cast<uint32_t>(seconds *
 // Category/Name of every factory preset text, sorted.
 inline std::vector<std::string> factoryPresetNames()
 {
-  return ZembrelFactoryPresets::presetNames(ZEMBREL_PRESET_SOURCES);
+  return Steinberg::Synth::presettext::presetNames(ZEMBREL_PRESET_SOURCES);
 }
 
 // The first line of the preset's text, without its "# ".
@@ -45,14 +45,7 @@ inline std::string presetDescription(const std::string& preset)
 }
 
 // A gtest name for Category/Name.
-inline std::string presetTestName(const std::string& preset)
-{
-  std::string name;
-  for (char c : preset)
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    else if (c == '/') name += '_';
-  return name;
-}
+inline std::string presetTestName(const std::string& preset) { return Steinberg::Synth::presettext::presetIdentifier(preset); }
 
 class PresetPlayer {
 public:

@@ -9,6 +9,7 @@
 #include "benchmarkpatches.h"
 #include "dsp/denormalmode.h"
 #include "dsp/synthengine.h"
+#include "stealburst.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,51 +111,14 @@ void heldAgainstFresh(benchmark::State& state, Patch patch, double hold)
   state.counters["held_to_fresh"] = heldTime / freshTime;
 }
 
-// 32 held voices, then 32 new notes in one 64-sample block: each steals a
-// voice whose 5 ms tail plays on. The worst of the blocks that the tails
-// last (and the one after) against a plain 64-sample block of the same 32
-// voices.
-double worstStealingBlockRatio(VoiceEngine kind)
-{
-  constexpr size_t small = 64;
-  std::vector<float> left(small), right(small);
-  std::vector<double> plain, stealing;
-  for (int round = 0; round < 20; ++round) {
-    SynthEngine engine(kind);
-    const FlushDenormals denormals;
-    engine.setup(sampleRate);
-    engine.parameters.gainAttack = 0.0;
-    engine.parameters.gainDecay = 1.0;
-    engine.parameters.gainSustain = 1.0;
-    engine.prepareBlock(120.0);
-    for (int i = 0; i < 32; ++i) engine.noteOn(i, static_cast<int16_t>(36 + i), 0.0f, 0.8f);
-    auto timedBlock = [&](int firstNewNote) {
-      const auto start = std::chrono::steady_clock::now();
-      engine.prepareBlock(120.0);
-      if (firstNewNote >= 0)
-        for (int i = 0; i < 32; ++i) engine.noteOn(firstNewNote + i, static_cast<int16_t>(40 + i), 0.0f, 0.9f);
-      engine.process(small, left.data(), right.data());
-      const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-      return took.count();
-    };
-    for (int b = 0; b < 200; ++b) timedBlock(-1);
-    for (int b = 0; b < 8; ++b) plain.push_back(timedBlock(-1));
-    double worst = timedBlock(1000);
-    for (int b = 0; b < 5; ++b) worst = std::max(worst, timedBlock(-1));
-    stealing.push_back(worst);
-  }
-  std::sort(plain.begin(), plain.end());
-  std::sort(stealing.begin(), stealing.end());
-  return stealing[stealing.size() / 2] / plain[plain.size() / 2];
-}
-
 void stealingBurst(benchmark::State& state)
 {
   double lanes = 0.0, scalar = 0.0;
   int rounds = 0;
   for (auto _ : state) {
-    lanes += worstStealingBlockRatio(VoiceEngine::lanes);
-    scalar += worstStealingBlockRatio(VoiceEngine::scalar);
+    // The worst 64-sample block of a 32-note steal against a plain block.
+    lanes += timeStealBurst(VoiceEngine::lanes).worstToPlain();
+    scalar += timeStealBurst(VoiceEngine::scalar).worstToPlain();
     ++rounds;
   }
   state.counters["lanes_worst_to_plain"] = lanes / rounds;
