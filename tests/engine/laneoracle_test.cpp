@@ -1,17 +1,20 @@
 // The engine as it plays (voices in SIMD lanes, steal tails alongside the
 // block) against the scalar reference engine: over a table of patches and of
 // event scripts, every output sample is the same bit for bit, on every SIMD
-// target the build compiled that the CPU runs, under flush-to-zero.
+// target the build compiled that the CPU runs, under flush-to-zero; and
+// every factory preset as stored, over chords, steals and a long hold.
 
 #include "dsp/denormalmode.h"
 #include "dsp/lanes/lanetargets.h"
 #include "dsp/synthengine.h"
+#include "presettext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Steinberg::Synth;
@@ -170,6 +173,24 @@ Script longHold()
   return s;
 }
 
+// An eight-note chord held for 4 s and let go, at 44.1 kHz in blocks that
+// are no power of two, so that a preset's slow envelopes and its modulation
+// envelope's long fall are played the way a pad is held.
+Script presetHold()
+{
+  Script s {"eight notes held for 4 s", 44100.0, {}};
+  std::vector<NoteEvent> chord;
+  for (int i = 0; i < 8; ++i)
+    chord.push_back({i * 5, NoteEvent::on, 1 + i, static_cast<int16_t>(36 + 7 * i), 0.3f + 0.09f * i});
+  s.blocks.push_back({441, chord});
+  append(s.blocks, repeat(4 * 44100 / 441, 441));
+  std::vector<NoteEvent> release;
+  for (int i = 0; i < 8; ++i) release.push_back({i * 13, NoteEvent::off, 1 + i, 0});
+  s.blocks.push_back({441, release});
+  append(s.blocks, repeat(2 * 44100 / 441, 441));
+  return s;
+}
+
 void play(SynthEngine& engine, const ScriptBlock& block, std::vector<float>& left, std::vector<float>& right)
 {
   if (block.change) block.change(engine.parameters);
@@ -262,5 +283,32 @@ TEST_P(LaneOracle, HoldsPastTwelveSeconds)
 
 INSTANTIATE_TEST_SUITE_P(Lanes, LaneOracle, ::testing::ValuesIn(laneTargets()),
                          [](const auto& info) { return std::string(laneTargetName(info.param)); });
+
+// Each factory preset (Category/Name) on each target.
+class FactoryPresetOracle : public ::testing::TestWithParam<std::tuple<int64_t, std::string>> {
+protected:
+  void SetUp() override { forceLaneTarget(std::get<0>(GetParam())); }
+  void TearDown() override { releaseLaneTarget(); }
+};
+
+TEST_P(FactoryPresetOracle, PlaysAsTheScalarEngine)
+{
+  const std::string& preset = std::get<1>(GetParam());
+  const ParameterBlock stored = presettext::presetParameters(std::string(ZEMBREL_PRESET_SOURCES) + "/" + preset + ".txt");
+  const Patch patch {preset, [stored](ParameterBlock& p) { p = stored; }};
+  for (const Script& script : {chordsAndReleases(512), stealBursts(512, 48000.0), stealBursts(64, 96000.0), presetHold()}) {
+    float peak = 0.0f;
+    EXPECT_EQ(firstDifference(patch, script, peak), "") << preset << ", " << script.name << " on " << laneTargetName();
+    EXPECT_GT(peak, 0.0f) << preset << ", " << script.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, FactoryPresetOracle,
+                         ::testing::Combine(::testing::ValuesIn(laneTargets()),
+                                            ::testing::ValuesIn(presettext::presetNames(ZEMBREL_PRESET_SOURCES))),
+                         [](const auto& info) {
+                           return std::string(laneTargetName(std::get<0>(info.param))) + "_"
+                                  + presettext::presetIdentifier(std::get<1>(info.param));
+                         });
 
 } // namespace
