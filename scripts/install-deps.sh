@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev patch
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev patch clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev libsndfile1-dev
   # VST 3 SDK and VSTGUI on Linux
   libx11-xcb-dev libxcb-util-dev libxcb-cursor-dev libxcb-xkb-dev

@@ -12,6 +12,8 @@
 // u = n - j, the exact value rounded to the nearest float; evaluated in
 // nested form.
 
+// clang-format off
+
 namespace Steinberg {
 namespace Synth {
 

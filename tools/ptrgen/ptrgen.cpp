@@ -192,6 +192,7 @@ int main(int argc, char** argv)
     "// ptrLocalCoefficients[N - %d][j][i], orders %d to %d: coefficient of u^i for\n"
     "// u = n - j, the exact value rounded to the nearest float; evaluated in\n"
     "// nested form.\n\n"
+    "// clang-format off\n\n"
     "namespace Steinberg {\n"
     "namespace Synth {\n\n"
     "constexpr int ptrMaxOrder = %d;\n"
