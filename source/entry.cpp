@@ -13,13 +13,12 @@
 
 BEGIN_FACTORY_DEF(ZEMBREL_VENDOR, ZEMBREL_VENDOR_URL, ZEMBREL_VENDOR_EMAIL)
 
-  DEF_CLASS2(INLINE_UID_FROM_FUID(Steinberg::Synth::processorClassId), PClassInfo::kManyInstances,
-             kVstAudioEffectClass, ZEMBREL_PROCESSOR_NAME, Vst::kDistributable,
-             Vst::PlugType::kInstrumentSynth, ZEMBREL_VERSION_STRING, kVstVersionString,
-             Steinberg::Synth::PlugProcessor::createInstance)
+DEF_CLASS2(INLINE_UID_FROM_FUID(Steinberg::Synth::processorClassId), PClassInfo::kManyInstances, kVstAudioEffectClass,
+           ZEMBREL_PROCESSOR_NAME, Vst::kDistributable, Vst::PlugType::kInstrumentSynth, ZEMBREL_VERSION_STRING,
+           kVstVersionString, Steinberg::Synth::PlugProcessor::createInstance)
 
-  DEF_CLASS2(INLINE_UID_FROM_FUID(Steinberg::Synth::controllerClassId), PClassInfo::kManyInstances,
-             kVstComponentControllerClass, ZEMBREL_CONTROLLER_NAME, 0, "", ZEMBREL_VERSION_STRING,
-             kVstVersionString, Steinberg::Synth::PlugController::createInstance)
+DEF_CLASS2(INLINE_UID_FROM_FUID(Steinberg::Synth::controllerClassId), PClassInfo::kManyInstances,
+           kVstComponentControllerClass, ZEMBREL_CONTROLLER_NAME, 0, "", ZEMBREL_VERSION_STRING, kVstVersionString,
+           Steinberg::Synth::PlugController::createInstance)
 
 END_FACTORY

@@ -23,9 +23,7 @@ public:
   // Writer: makes the write slot the newest value.
   void publish()
   {
-    writeIndex = handOver.exchange(static_cast<uint8_t>(writeIndex | freshFlag),
-                                   std::memory_order_acq_rel)
-      & indexMask;
+    writeIndex = handOver.exchange(static_cast<uint8_t>(writeIndex | freshFlag), std::memory_order_acq_rel) & indexMask;
   }
 
   // Reader: takes the newest value if one arrived since the last fetch.

@@ -80,8 +80,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID id, ParamValue val
   return EditController::setParamNormalized(id, value);
 }
 
-tresult PLUGIN_API PlugController::getParamStringByValue(ParamID id, ParamValue valueNormalized,
-                                                         String128 string)
+tresult PLUGIN_API PlugController::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
 {
   if (!string) return kResultFalse;
   // The SDK prints the number of an unscaled parameter as it is given, and a
@@ -89,8 +88,7 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID id, ParamValue 
   return EditController::getParamStringByValue(id, limitToUnitInterval(valueNormalized), string);
 }
 
-tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* string,
-                                                         ParamValue& valueNormalized)
+tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
 {
   if (!string) return kResultFalse;
   ParamValue parsed = 0.0;
@@ -102,8 +100,7 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* stri
 }
 
 tresult PLUGIN_API PlugController::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,
-                                                               CtrlNumber midiControllerNumber,
-                                                               ParamID& id)
+                                                               CtrlNumber midiControllerNumber, ParamID& id)
 {
   // The same on every bus and channel. The modulation wheel (CC 1) has no
   // target.

@@ -27,13 +27,12 @@ public:
   tresult PLUGIN_API getParamValueByString(Vst::ParamID id, Vst::TChar* string,
                                            Vst::ParamValue& valueNormalized) override;
 
-  tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                 Vst::CtrlNumber midiControllerNumber,
+  tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel, Vst::CtrlNumber midiControllerNumber,
                                                  Vst::ParamID& id) override;
 
   OBJ_METHODS(PlugController, EditController)
   DEFINE_INTERFACES
-    DEF_INTERFACE(IMidiMapping)
+  DEF_INTERFACE(IMidiMapping)
   END_DEFINE_INTERFACES(EditController)
   REFCOUNT_METHODS(EditController)
 

@@ -65,8 +65,7 @@ void silenceOutputs(ProcessData& data)
 void boundContinuousValues(ParameterBlock& block)
 {
   forEachField(block, [](int32_t, auto& field) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>)
-      field = continuousFromNormalized(field);
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>) field = continuousFromNormalized(field);
   });
 }
 
@@ -127,8 +126,7 @@ tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs,
 
 tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup)
 {
-  if (!(setup.sampleRate >= minSampleRate && setup.sampleRate <= maxSampleRate))
-    return kInvalidArgument;
+  if (!(setup.sampleRate >= minSampleRate && setup.sampleRate <= maxSampleRate)) return kInvalidArgument;
   return AudioEffect::setupProcessing(setup);
 }
 
@@ -325,9 +323,8 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
   followTransport(*data.processContext);
   engine.prepareBlock(data.processContext->tempo);
 
-  if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0
-      || data.outputs[0].numChannels != 2 || data.symbolicSampleSize != kSample32
-      || !data.inputEvents) {
+  if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || data.outputs[0].numChannels != 2
+      || data.symbolicSampleSize != kSample32 || !data.inputEvents) {
     playControllerPoints(std::numeric_limits<int32>::max(), false);
     silenceOutputs(data);
     return kResultOk;

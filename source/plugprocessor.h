@@ -32,8 +32,8 @@ public:
   tresult PLUGIN_API setState(IBStream* stream) override;
   tresult PLUGIN_API getState(IBStream* stream) override;
 
-  tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
-                                        Vst::SpeakerArrangement* outputs, int32 numOuts) override;
+  tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs,
+                                        int32 numOuts) override;
   tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override;
   tresult PLUGIN_API process(Vst::ProcessData& data) override;
 

@@ -38,7 +38,7 @@ public:
 
 private:
 #if ZEMBREL_HAS_MXCSR
-  static constexpr unsigned flushToZero = 0x8000;    // MXCSR bit 15
+  static constexpr unsigned flushToZero = 0x8000;      // MXCSR bit 15
   static constexpr unsigned denormalsAreZero = 0x0040; // MXCSR bit 6
   unsigned saved = 0;
 #endif

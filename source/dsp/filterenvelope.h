@@ -18,8 +18,7 @@ public:
     , attackStep(5.0f / sampleRate)
     , decayStep(2.0f / sampleRate)
     , releaseStep(1.0f / sampleRate)
-  {
-  }
+  {}
 
   // Times in seconds, sustain 0..1. The value is not reset: a retriggered
   // note rises from where the envelope stands.
@@ -50,16 +49,14 @@ public:
         value = sustainValue;
         state = Stage::sustain;
         return sustainValue;
-      case Stage::sustain:
-        return sustainValue;
+      case Stage::sustain: return sustainValue;
       case Stage::release:
         value -= releaseLevel * releaseStep;
         if (value >= 0.0f) return value;
         state = Stage::finished;
         value = 0.0f;
         return 0.0f;
-      default:
-        return 0.0f;
+      default: return 0.0f;
     }
   }
 

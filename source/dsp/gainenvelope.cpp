@@ -31,8 +31,7 @@ void GainEnvelope::set(const GainEnvelopeSettings& settings)
 
   switch (state) {
     case Stage::attack:
-      multiplier = std::pow(1.0f / threshold,
-        1.0f / (sampleRate * std::max(4.0f / sampleRate, settings.attack)));
+      multiplier = std::pow(1.0f / threshold, 1.0f / (sampleRate * std::max(4.0f / sampleRate, settings.attack)));
       break;
     case Stage::decay:
       // The decay time as given, not decayTime's four-sample floor: the
@@ -40,11 +39,8 @@ void GainEnvelope::set(const GainEnvelopeSettings& settings)
       // decay does not. Both are deliberate and fix the sound.
       multiplier = std::pow(threshold, 1.0f / (sampleRate * settings.decay));
       break;
-    case Stage::release:
-      multiplier = releaseMultiplier;
-      break;
-    default:
-      break;
+    case Stage::release: multiplier = releaseMultiplier; break;
+    default: break;
   }
 }
 
@@ -81,8 +77,7 @@ float GainEnvelope::process()
       if (!(out > s + threshold)) state = Stage::sustain;
       break;
 
-    case Stage::sustain:
-      return s;
+    case Stage::sustain: return s;
 
     case Stage::release:
       value = multiplier * value;
@@ -102,8 +97,7 @@ float GainEnvelope::process()
       value = 0.0f;
       return 0.0f;
 
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 
   if (fadeCounter < fadeLength) {

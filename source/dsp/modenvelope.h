@@ -15,8 +15,7 @@ public:
     : sampleRate(sampleRate)
     , decayMultiplier(std::exp(-1.0 / sampleRate))
     , timeStep(1.0 / sampleRate)
-  {
-  }
+  {}
 
   // attack in seconds (0..4), curve 1..96.
   void reset(double attack, double curve)

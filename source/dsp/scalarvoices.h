@@ -18,8 +18,8 @@ public:
   ScalarVoices(float sampleRate, float rampLength, float fmScale);
 
   VoiceView view(size_t slot) const override;
-  void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
-              const ParameterBlock& parameters, float rampLength) override;
+  void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity, const ParameterBlock& parameters,
+              float rampLength) override;
   void release(size_t slot) override { voices[slot]->release(); }
   void settleSustain(size_t slot) override { voices[slot]->gainEnvelope.settleSustain(); }
   void restartFade(size_t slot) override { voices[slot]->gainEnvelope.restartFade(); }

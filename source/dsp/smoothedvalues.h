@@ -52,47 +52,46 @@ constexpr SmoothedValue ratio(double Block::*semitones, double Block::*cents, fl
   return {TargetRule::pitchRatio, semitones, {}, cents, nullptr, input};
 }
 
-constexpr SmoothedValue signedGain(double Block::*field, ParameterScale scale, bool Block::*invert,
-                                   float In::*input)
+constexpr SmoothedValue signedGain(double Block::*field, ParameterScale scale, bool Block::*invert, float In::*input)
 {
   return {TargetRule::signedGain, field, scale, nullptr, invert, input};
 }
 
 inline constexpr std::array<SmoothedValue, 32> all {{
-  mapped(&Block::gain, &Scales::gain),
-  mapped(&Block::osc1Gain, &Scales::oscGain, &In::osc1Gain),
-  ratio(&Block::osc1Semi, &Block::osc1Cent, &In::osc1Ratio),
-  mapped(&Block::osc1Sync, &Scales::sync, &In::osc1Sync),
-  signedGain(&Block::osc2Gain, &Scales::oscGain, &Block::osc2Invert, &In::osc2Gain),
-  ratio(&Block::osc2Semi, &Block::osc2Cent, &In::osc2Ratio),
-  mapped(&Block::osc2Sync, &Scales::sync, &In::osc2Sync),
-  mapped(&Block::fmOsc1ToSync1, &Scales::fmToSync, &In::fmOsc1ToSync1),
-  mapped(&Block::fmOsc1ToFreq2, &Scales::fmToFreq, &In::fmOsc1ToFreq2),
-  mapped(&Block::fmOsc2ToSync1, &Scales::fmToSync, &In::fmOsc2ToSync1),
-  mapped(&Block::modEnvToFreq1, &Scales::modToFreq, &In::modEnvToFreq1),
-  mapped(&Block::modEnvToSync1, &Scales::modToSync, &In::modEnvToSync1),
-  mapped(&Block::modEnvToFreq2, &Scales::modToFreq, &In::modEnvToFreq2),
-  mapped(&Block::modEnvToSync2, &Scales::modToSync, &In::modEnvToSync2),
-  mapped(&Block::lfoFrequency, &Scales::lfoFrequency),
-  unscaled(&Block::modNoise),
-  mapped(&Block::lfoToFreq1, &Scales::modToFreq, &In::lfoToFreq1),
-  mapped(&Block::lfoToSync1, &Scales::modToSync, &In::lfoToSync1),
-  mapped(&Block::lfoToFreq2, &Scales::modToFreq, &In::lfoToFreq2),
-  mapped(&Block::lfoToSync2, &Scales::modToSync, &In::lfoToSync2),
-  unscaled(&Block::gainEnvCurve, &In::gainEnvCurve),
-  mapped(&Block::cutoff, &Scales::cutoff, &In::cutoff),
-  mapped(&Block::resonance, &Scales::resonance, &In::resonance),
-  mapped(&Block::feedback, &Scales::feedback, &In::feedback),
-  mapped(&Block::saturation, &Scales::saturation, &In::saturation),
-  mapped(&Block::cutoffAmount, &Scales::cutoffAmount, &In::cutoffAmount),
-  unscaled(&Block::resonanceAmount, &In::resonanceAmount),
-  mapped(&Block::keyToCutoff, &Scales::keyAmount, &In::keyToCutoff),
-  mapped(&Block::keyToFeedback, &Scales::keyAmount, &In::keyToFeedback),
-  // The MIDI controllers; the engine turns them into an output level and a
-  // pitch factor.
-  unscaled(&Block::volume),
-  unscaled(&Block::expression),
-  unscaled(&Block::pitchBend),
+    mapped(&Block::gain, &Scales::gain),
+    mapped(&Block::osc1Gain, &Scales::oscGain, &In::osc1Gain),
+    ratio(&Block::osc1Semi, &Block::osc1Cent, &In::osc1Ratio),
+    mapped(&Block::osc1Sync, &Scales::sync, &In::osc1Sync),
+    signedGain(&Block::osc2Gain, &Scales::oscGain, &Block::osc2Invert, &In::osc2Gain),
+    ratio(&Block::osc2Semi, &Block::osc2Cent, &In::osc2Ratio),
+    mapped(&Block::osc2Sync, &Scales::sync, &In::osc2Sync),
+    mapped(&Block::fmOsc1ToSync1, &Scales::fmToSync, &In::fmOsc1ToSync1),
+    mapped(&Block::fmOsc1ToFreq2, &Scales::fmToFreq, &In::fmOsc1ToFreq2),
+    mapped(&Block::fmOsc2ToSync1, &Scales::fmToSync, &In::fmOsc2ToSync1),
+    mapped(&Block::modEnvToFreq1, &Scales::modToFreq, &In::modEnvToFreq1),
+    mapped(&Block::modEnvToSync1, &Scales::modToSync, &In::modEnvToSync1),
+    mapped(&Block::modEnvToFreq2, &Scales::modToFreq, &In::modEnvToFreq2),
+    mapped(&Block::modEnvToSync2, &Scales::modToSync, &In::modEnvToSync2),
+    mapped(&Block::lfoFrequency, &Scales::lfoFrequency),
+    unscaled(&Block::modNoise),
+    mapped(&Block::lfoToFreq1, &Scales::modToFreq, &In::lfoToFreq1),
+    mapped(&Block::lfoToSync1, &Scales::modToSync, &In::lfoToSync1),
+    mapped(&Block::lfoToFreq2, &Scales::modToFreq, &In::lfoToFreq2),
+    mapped(&Block::lfoToSync2, &Scales::modToSync, &In::lfoToSync2),
+    unscaled(&Block::gainEnvCurve, &In::gainEnvCurve),
+    mapped(&Block::cutoff, &Scales::cutoff, &In::cutoff),
+    mapped(&Block::resonance, &Scales::resonance, &In::resonance),
+    mapped(&Block::feedback, &Scales::feedback, &In::feedback),
+    mapped(&Block::saturation, &Scales::saturation, &In::saturation),
+    mapped(&Block::cutoffAmount, &Scales::cutoffAmount, &In::cutoffAmount),
+    unscaled(&Block::resonanceAmount, &In::resonanceAmount),
+    mapped(&Block::keyToCutoff, &Scales::keyAmount, &In::keyToCutoff),
+    mapped(&Block::keyToFeedback, &Scales::keyAmount, &In::keyToFeedback),
+    // The MIDI controllers; the engine turns them into an output level and a
+    // pitch factor.
+    unscaled(&Block::volume),
+    unscaled(&Block::expression),
+    unscaled(&Block::pitchBend),
 }};
 
 constexpr bool wellFormed(const SmoothedValue& v)

@@ -42,9 +42,7 @@ struct LinearSmoother {
     if (!(value < target || value > target)) return value;
     const bool rising = value < target;
     const float next = value + step;
-    if (next == value || (rising ? next >= target : next <= target)
-        || std::abs(next - target) < 1e-5)
-      return target;
+    if (next == value || (rising ? next >= target : next <= target) || std::abs(next - target) < 1e-5) return target;
     return next;
   }
 };

@@ -55,9 +55,7 @@ void SyncSawOscillator::setFrequency(const OscillatorControl& c)
   // Fixed frequencies follow the sync amount and the LFO, and take the
   // envelope depth itself rather than the envelope's value.
   const float s1 = c.sync + 1.0f;
-  auto fixed = [&](float depth) {
-    return (depth * 0.5f * c.lfo + depth + 1.5f) * 2.0f * (s1 * s1 * s1);
-  };
+  auto fixed = [&](float depth) { return (depth * 0.5f * c.lfo + depth + 1.5f) * 2.0f * (s1 * s1 * s1); };
 
   switch (c.syncType) {
     case SyncType::ratio:
@@ -134,15 +132,11 @@ float SyncSawOscillator::waveform() const
 
   const float ramp = 2.0f * t * n - n0 * t - 1.0f;
   if (n >= n0 - 1) return ramp;
-  const float transition =
-    n0 >= ptrLocalFirstOrder ? localTransitionPolynomial(n0, n) : transitionPolynomial(n0, n);
+  const float transition = n0 >= ptrLocalFirstOrder ? localTransitionPolynomial(n0, n) : transitionPolynomial(n0, n);
   return ramp + height * transition;
 }
 
-void SyncSawOscillator::lockPhase(float normalizedPhase)
-{
-  phase = normalizedPhase - std::floor(normalizedPhase);
-}
+void SyncSawOscillator::lockPhase(float normalizedPhase) { phase = normalizedPhase - std::floor(normalizedPhase); }
 
 } // namespace Synth
 } // namespace Steinberg

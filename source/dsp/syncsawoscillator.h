@@ -26,8 +26,8 @@ struct OscillatorControl {
   float ratio = 1.0f;         // pitch ratio
   float sync = 1.0f;          // sync amount, 0.01..16
   SyncType syncType = SyncType::off;
-  int32_t ptrOrder = 7;       // waveform index: PTR order 0..10, 11 the sine
-  float modEnvToFreq = 0.0f;  // modulation depths, 0..16
+  int32_t ptrOrder = 7;      // waveform index: PTR order 0..10, 11 the sine
+  float modEnvToFreq = 0.0f; // modulation depths, 0..16
   float modEnvToSync = 0.0f;
   float lfoToFreq = 0.0f;
   float lfoToSync = 0.0f;

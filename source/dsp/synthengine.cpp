@@ -22,7 +22,8 @@ constexpr float maxNoteFrequency = 1.0e6f;
 
 float mapped(const ParameterScale& scale, double normalized)
 {
-  return throughScale(scale, [&](const auto& s) { return static_cast<float>(s.map(normalized)); }, [] { return 0.0f; });
+  return throughScale(
+      scale, [&](const auto& s) { return static_cast<float>(s.map(normalized)); }, [] { return 0.0f; });
 }
 
 float targetOf(const SmoothedValue& value, const ParameterBlock& p)
@@ -254,8 +255,9 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
   // for. With that, settled smoothers and a settled bend, every sample of
   // the span has the same inputs: the voices read one set.
   const bool lfoReaches = movingCount > 0 || inputs.lfoToFreq1 != 0.0f || inputs.lfoToSync1 != 0.0f
-    || inputs.lfoToFreq2 != 0.0f || inputs.lfoToSync2 != 0.0f || inputs.modEnvToFreq1 != 0.0f
-    || inputs.modEnvToSync1 != 0.0f || inputs.modEnvToFreq2 != 0.0f || inputs.modEnvToSync2 != 0.0f;
+                          || inputs.lfoToFreq2 != 0.0f || inputs.lfoToSync2 != 0.0f || inputs.modEnvToFreq1 != 0.0f
+                          || inputs.modEnvToSync1 != 0.0f || inputs.modEnvToFreq2 != 0.0f
+                          || inputs.modEnvToSync2 != 0.0f;
   const bool bendSettled = onTarget(smoothers[pitchBend]);
   const bool sameInputs = !lfoReaches && bendSettled;
   if (bendSettled) inputs.pitchBend = Scales::pitchBend.factor(smoothers[pitchBend].current);
@@ -263,8 +265,8 @@ void SynthEngine::renderSpan(size_t span, float* left, float* right)
 
   // The engine's own settled values too are read once.
   const bool lfoSettled = onTarget(smoothers[lfoFrequency]) && onTarget(smoothers[lfoNoiseMix]);
-  const bool levelsSettled = onTarget(smoothers[volume]) && onTarget(smoothers[expression])
-    && onTarget(smoothers[masterGain]);
+  const bool levelsSettled =
+      onTarget(smoothers[volume]) && onTarget(smoothers[expression]) && onTarget(smoothers[masterGain]);
   const float v0 = smoothers[volume].current;
   const float x0 = smoothers[expression].current;
   const float settledLevel = (v0 * v0) * (x0 * x0);

@@ -77,7 +77,11 @@ public:
 
   // Renders length samples of the mono mix into both buffers (a null buffer
   // is skipped). Before the first setup it writes silence.
-  void process(size_t length, float* left, float* right) { startBlock(length, left, right); finishBlock(); }
+  void process(size_t length, float* left, float* right)
+  {
+    startBlock(length, left, right);
+    finishBlock();
+  }
 
   // The same block rendered in pieces, so that note events sound at their
   // sample offsets: startBlock, then per event renderTo(its offset) and the
@@ -139,8 +143,8 @@ private:
   float dcY = 0.0f;
   bool settleSmoothers = false; // set by setup, cleared by the next prepareBlock
   bool renderedSinceSetup = false;
-  bool pedalDown = false;       // the sustain pedal as the engine last followed it
-  std::array<bool, voiceCount> sustained {}; // note-off came while the pedal was down
+  bool pedalDown = false;                      // the sustain pedal as the engine last followed it
+  std::array<bool, voiceCount> sustained {};   // note-off came while the pedal was down
   std::array<bool, voiceCount> startedHere {}; // a note began since the last rendered sample
 
   // The block being rendered between startBlock and finishBlock.
@@ -148,7 +152,7 @@ private:
     float* left = nullptr;
     float* right = nullptr;
     size_t length = 0;
-    size_t position = 0;   // samples rendered so far
+    size_t position = 0;    // samples rendered so far
     bool refreshed = false; // the once-per-block refresh has run
   } block;
 };

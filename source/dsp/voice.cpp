@@ -52,8 +52,8 @@ void Voice::refreshGainEnvelope(const ParameterBlock& p, float rampLength)
   gainEnvelope.set(gainEnvelopeSettings(p, rampLength));
 }
 
-void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVelocity,
-  const ParameterBlock& p, float rampLength)
+void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVelocity, const ParameterBlock& p,
+                   float rampLength)
 {
   using Ondrel::Scales;
 
@@ -79,9 +79,9 @@ void Voice::noteOn(int32_t id, float newNote01, float newFrequency, float newVel
   refreshGainEnvelope(p, rampLength);
 
   filterEnvelope.noteOn(static_cast<float>(Scales::envelopeA.map(p.filterEnvAttack)),
-    static_cast<float>(Scales::envelopeD.map(p.filterEnvDecay)),
-    static_cast<float>(Scales::envelopeS.map(p.filterEnvSustain)),
-    static_cast<float>(Scales::envelopeR.map(p.filterEnvRelease)));
+                        static_cast<float>(Scales::envelopeD.map(p.filterEnvDecay)),
+                        static_cast<float>(Scales::envelopeS.map(p.filterEnvSustain)),
+                        static_cast<float>(Scales::envelopeR.map(p.filterEnvRelease)));
 
   modEnvelope.reset(Scales::modEnvAttack.map(p.modEnvAttack), Scales::modEnvCurve.map(p.modEnvCurve));
 }

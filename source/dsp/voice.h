@@ -33,8 +33,8 @@ public:
   // note01: MIDI note / 127; frequency in Hz; velocity 0..1. Reads the
   // note-time parameters from the block; rampLength (samples) paces the
   // gain envelope's sustain smoothing.
-  void noteOn(int32_t id, float note01, float frequency, float velocity,
-    const ParameterBlock& parameters, float rampLength);
+  void noteOn(int32_t id, float note01, float frequency, float velocity, const ParameterBlock& parameters,
+              float rampLength);
   void release();
 
   float process(const VoiceInputs& inputs);

@@ -50,8 +50,7 @@ void VoiceFilter::setControl(const FilterControl& c)
 float VoiceFilter::shape(ShaperType shaperType, float x)
 {
   switch (shaperType) {
-    case ShaperType::tanh:
-      return std::tanh(x);
+    case ShaperType::tanh: return std::tanh(x);
     case ShaperType::shaperA:
       // Oscillating curve whose swings shrink as |x| grows.
       return std::sin(6.2831855f * x) / (x * 10.0f * x + 1.0f);
@@ -60,8 +59,7 @@ float VoiceFilter::shape(ShaperType shaperType, float x)
       const double cubic = x * 0.7439087749328765 * x * x;
       return static_cast<float>(std::exp(-std::abs(x)) * cubic);
     }
-    default:
-      return clampUnit(x);
+    default: return clampUnit(x);
   }
 }
 

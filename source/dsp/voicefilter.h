@@ -38,9 +38,8 @@ class VoiceFilter {
 public:
   explicit VoiceFilter(float sampleRate)
     : maxCutoff(highestCutoff(sampleRate))
-    , stages{Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate)}
-  {
-  }
+    , stages {Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate), Biquad(sampleRate)}
+  {}
 
   // 20 kHz, or just below the Nyquist frequency where that is lower: a
   // section tuned at or above Nyquist has poles outside the unit circle and

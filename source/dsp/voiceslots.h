@@ -17,8 +17,8 @@ struct VoiceView {
   Voice::State state = Voice::State::free;
   int32_t noteId = -1;
   float note01 = 0.0f;
-  float frequency = 0.0f;  // Hz
-  float gain = 0.0f;       // last sample's curved envelope times velocity
+  float frequency = 0.0f; // Hz
+  float gain = 0.0f;      // last sample's curved envelope times velocity
   GainEnvelope::Stage gainStage = GainEnvelope::Stage::attack;
   float sustainLevel = 0.0f;
 };

@@ -4,35 +4,34 @@
 
 namespace VSTGUI {
 
-CheckBox::CheckBox (const CRect& size, IControlListener* listener, int32_t tag, UTF8StringPtr title,
-                    CBitmap* bitmap, int32_t style)
-: CCheckBox (size, listener, tag, title, bitmap, style)
+CheckBox::CheckBox(const CRect& size, IControlListener* listener, int32_t tag, UTF8StringPtr title, CBitmap* bitmap,
+                   int32_t style)
+  : CCheckBox(size, listener, tag, title, bitmap, style)
+{}
+
+void CheckBox::setDefaultFrameWidth(float width)
 {
+  frameWidth = width;
+  CCheckBox::setFrameWidth(CCoord(width));
 }
 
-void CheckBox::setDefaultFrameWidth (float width)
+void CheckBox::onMouseCancelEvent(MouseCancelEvent& event)
 {
-	frameWidth = width;
-	CCheckBox::setFrameWidth (CCoord (width));
+  CCheckBox::setFrameWidth(CCoord(frameWidth));
+  // The base class then undoes a click in progress.
+  CCheckBox::onMouseCancelEvent(event);
 }
 
-void CheckBox::onMouseCancelEvent (MouseCancelEvent& event)
+void CheckBox::onMouseEnterEvent(MouseEnterEvent& event)
 {
-	CCheckBox::setFrameWidth (CCoord (frameWidth));
-	// The base class then undoes a click in progress.
-	CCheckBox::onMouseCancelEvent (event);
+  CCheckBox::setFrameWidth(CCoord(highlightFrameWidth));
+  event.consumed = true;
 }
 
-void CheckBox::onMouseEnterEvent (MouseEnterEvent& event)
+void CheckBox::onMouseExitEvent(MouseExitEvent& event)
 {
-	CCheckBox::setFrameWidth (CCoord (highlightFrameWidth));
-	event.consumed = true;
-}
-
-void CheckBox::onMouseExitEvent (MouseExitEvent& event)
-{
-	CCheckBox::setFrameWidth (CCoord (frameWidth));
-	event.consumed = true;
+  CCheckBox::setFrameWidth(CCoord(frameWidth));
+  event.consumed = true;
 }
 
 } // namespace VSTGUI

@@ -6,18 +6,14 @@
 namespace Steinberg {
 namespace Vst {
 
-bool EditorScale::set (double hostFactor)
+bool EditorScale::set(double hostFactor)
 {
-	if (!std::isfinite (hostFactor) || hostFactor <= 0)
-		return false;
-	current = std::clamp (hostFactor, smallest, largest);
-	return true;
+  if (!std::isfinite(hostFactor) || hostFactor <= 0) return false;
+  current = std::clamp(hostFactor, smallest, largest);
+  return true;
 }
 
-int EditorScale::physical (int layoutPixels) const
-{
-	return static_cast<int> (std::lround (layoutPixels * current));
-}
+int EditorScale::physical(int layoutPixels) const { return static_cast<int>(std::lround(layoutPixels * current)); }
 
 } // namespace Vst
 } // namespace Steinberg

@@ -12,8 +12,8 @@ namespace Vst {
 // the width. Drawn as a path, because the cairo back end of this VSTGUI
 // shifts a stroked CDrawContext::drawRect one pixel in from the right and
 // bottom edges.
-void strokeInnerFrame (VSTGUI::CDrawContext& context, const VSTGUI::CRect& bounds,
-                       VSTGUI::CCoord width, const VSTGUI::CColor& color);
+void strokeInnerFrame(VSTGUI::CDrawContext& context, const VSTGUI::CRect& bounds, VSTGUI::CCoord width,
+                      const VSTGUI::CColor& color);
 
 } // namespace Vst
 } // namespace Steinberg

@@ -4,47 +4,46 @@
 
 namespace VSTGUI {
 
-OptionMenu::OptionMenu (const CRect& size, IControlListener* listener, int32_t tag,
-                        CBitmap* background, CBitmap* backgroundWhenClicked, int32_t style)
-: COptionMenu (size, listener, tag, background, backgroundWhenClicked, style)
+OptionMenu::OptionMenu(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
+                       CBitmap* backgroundWhenClicked, int32_t style)
+  : COptionMenu(size, listener, tag, background, backgroundWhenClicked, style)
+{}
+
+void OptionMenu::setDefaultFrameColor(CColor color)
 {
+  frameColor = color;
+  COptionMenu::setFrameColor(color);
 }
 
-void OptionMenu::setDefaultFrameColor (CColor color)
+void OptionMenu::setDefaultFrameWidth(float width)
 {
-	frameColor = color;
-	COptionMenu::setFrameColor (color);
+  frameWidth = width;
+  COptionMenu::setFrameWidth(CCoord(width));
 }
 
-void OptionMenu::setDefaultFrameWidth (float width)
+void OptionMenu::showNormalFrame()
 {
-	frameWidth = width;
-	COptionMenu::setFrameWidth (CCoord (width));
+  COptionMenu::setFrameWidth(CCoord(frameWidth));
+  COptionMenu::setFrameColor(frameColor);
 }
 
-void OptionMenu::showNormalFrame ()
+void OptionMenu::onMouseCancelEvent(MouseCancelEvent& event)
 {
-	COptionMenu::setFrameWidth (CCoord (frameWidth));
-	COptionMenu::setFrameColor (frameColor);
+  showNormalFrame();
+  COptionMenu::onMouseCancelEvent(event);
 }
 
-void OptionMenu::onMouseCancelEvent (MouseCancelEvent& event)
+void OptionMenu::onMouseEnterEvent(MouseEnterEvent& event)
 {
-	showNormalFrame ();
-	COptionMenu::onMouseCancelEvent (event);
+  COptionMenu::setFrameWidth(CCoord(highlightFrameWidth));
+  COptionMenu::setFrameColor(highlightColor);
+  event.consumed = true;
 }
 
-void OptionMenu::onMouseEnterEvent (MouseEnterEvent& event)
+void OptionMenu::onMouseExitEvent(MouseExitEvent& event)
 {
-	COptionMenu::setFrameWidth (CCoord (highlightFrameWidth));
-	COptionMenu::setFrameColor (highlightColor);
-	event.consumed = true;
-}
-
-void OptionMenu::onMouseExitEvent (MouseExitEvent& event)
-{
-	showNormalFrame ();
-	event.consumed = true;
+  showNormalFrame();
+  event.consumed = true;
 }
 
 } // namespace VSTGUI

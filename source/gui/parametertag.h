@@ -14,12 +14,9 @@ constexpr int32_t noParameterTag = -1;
 
 // A parameter control's tag is its parameter's id. The editor's controls
 // are the sound's parameters; the MIDI controllers' have none.
-constexpr bool isParameterTag (int32_t tag)
-{
-	return tag >= 0 && tag < Synth::storedParameterCount;
-}
+constexpr bool isParameterTag(int32_t tag) { return tag >= 0 && tag < Synth::storedParameterCount; }
 
-static_assert (!isParameterTag (noParameterTag));
+static_assert(!isParameterTag(noParameterTag));
 
 } // namespace Vst
 } // namespace Steinberg

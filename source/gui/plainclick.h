@@ -11,21 +11,18 @@ namespace Vst {
 // which the editor would pass on to the host as a parameter edit. The
 // splash label and the credit view are no parameters: for them a click is a
 // click, whatever the modifiers.
-template <typename ControlBase>
-class PlainClick : public ControlBase
-{
+template <typename ControlBase> class PlainClick : public ControlBase {
 public:
-	using ControlBase::ControlBase;
+  using ControlBase::ControlBase;
 
-	void dispatchEvent (VSTGUI::Event& event) override
-	{
-		if (event.type == VSTGUI::EventType::MouseDown)
-		{
-			this->onMouseDownEvent (VSTGUI::castMouseDownEvent (event));
-			return;
-		}
-		ControlBase::dispatchEvent (event);
-	}
+  void dispatchEvent(VSTGUI::Event& event) override
+  {
+    if (event.type == VSTGUI::EventType::MouseDown) {
+      this->onMouseDownEvent(VSTGUI::castMouseDownEvent(event));
+      return;
+    }
+    ControlBase::dispatchEvent(event);
+  }
 };
 
 } // namespace Vst

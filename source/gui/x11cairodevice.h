@@ -9,7 +9,7 @@ namespace Vst {
 // connection in its cache, and when a later connection gets the same address
 // cairo aborts the process on the first drawing. Call after the frame's
 // window exists; calling it again for the same connection does nothing.
-void finishCairoDeviceWithConnection ();
+void finishCairoDeviceWithConnection();
 
 } // namespace Vst
 } // namespace Steinberg

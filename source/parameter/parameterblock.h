@@ -70,9 +70,9 @@ struct ParameterBlock {
 
   // What the player does with MIDI controllers rather than the sound: not in
   // the state stream, and kept across activations and state loads.
-  double volume = 1.0;     // output times volume squared
-  double expression = 1.0; // output times expression squared
-  double pitchBend = 0.5;  // +-2 semitones, 0.5 the centre
+  double volume = 1.0;      // output times volume squared
+  double expression = 1.0;  // output times expression squared
+  double pitchBend = 0.5;   // +-2 semitones, 0.5 the centre
   int32_t sustainPedal = 0; // 1 while the pedal is down
 };
 

@@ -9,9 +9,7 @@ void storeNormalized(ParameterBlock& block, int32_t id, double normalized)
   if (!row) return;
   switch (row->kind) {
     case ParameterKind::toggle: block.*(row->toggleField) = toggleFromNormalized(normalized); break;
-    case ParameterKind::stepped:
-      block.*(row->indexField) = indexFromNormalized(normalized, row->stepCount());
-      break;
+    case ParameterKind::stepped: block.*(row->indexField) = indexFromNormalized(normalized, row->stepCount()); break;
     case ParameterKind::continuous: block.*(row->normalizedField) = continuousFromNormalized(normalized); break;
   }
 }

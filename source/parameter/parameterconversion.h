@@ -43,10 +43,7 @@ inline double continuousFromNormalized(double v) { return limitToUnitInterval(v)
 
 // Stored index back to normalized: index * (1 / n), with 1/3 and 1/11 as the
 // double quotients, so that indexFromNormalized gives the index back.
-inline double normalizedFromIndex(int32_t index, int32_t n)
-{
-  return index * (1.0 / n);
-}
+inline double normalizedFromIndex(int32_t index, int32_t n) { return index * (1.0 / n); }
 
 inline double normalizedFromToggle(bool on) { return on ? 1.0 : 0.0; }
 

@@ -16,8 +16,8 @@ namespace Synth {
 // The scale a continuous parameter converts through, or none: switches,
 // stepped parameters and the few continuous ones without a scale show and
 // take the normalized value itself.
-using ParameterScale = std::variant<std::monostate, const Ondrel::LinearScale<double>*,
-                                    const Ondrel::LogScale<double>*>;
+using ParameterScale =
+    std::variant<std::monostate, const Ondrel::LinearScale<double>*, const Ondrel::LogScale<double>*>;
 
 // scaled(scale) with the scale object for a parameter that has one,
 // unscaled() for one that has not.
@@ -38,14 +38,14 @@ enum class ParameterKind : uint8_t {
 
 // How a continuous parameter's value reads (valuetext.h).
 enum class ValueUnit : uint8_t {
-  number,          // the plain value, three significant digits
-  hertz,           // Hz, kHz from 1000 Hz
-  seconds,         // ms below a second
-  semitoneSteps,   // whole semitones as the engine takes them: the floor
-  cents,           // ct
-  decibels,        // the plain value is a gain factor: dB, −∞ dB at 0
-  squareDecibels,  // the normalized value v sets a gain of v²: dB of that
-  bendSemitones,   // pitch bend: (v − 0.5) × 4 semitones
+  number,         // the plain value, three significant digits
+  hertz,          // Hz, kHz from 1000 Hz
+  seconds,        // ms below a second
+  semitoneSteps,  // whole semitones as the engine takes them: the floor
+  cents,          // ct
+  decibels,       // the plain value is a gain factor: dB, −∞ dB at 0
+  squareDecibels, // the normalized value v sets a gain of v²: dB of that
+  bendSemitones,  // pitch bend: (v − 0.5) × 4 semitones
 };
 
 // The names of a stepped parameter's items, in index order.
@@ -134,7 +134,7 @@ constexpr ParameterRow midi(ParameterRow row)
 }
 
 inline constexpr const char* syncTypes[] = {"Off", "Ratio", "Fixed-Master", "Fixed-Slave"};
-inline constexpr const char* ptrOrders[] = {"Order 0", "Order 1", "Order 2", "Order 3", "Order 4", "Order 5",
+inline constexpr const char* ptrOrders[] = {"Order 0", "Order 1", "Order 2", "Order 3", "Order 4",  "Order 5",
                                             "Order 6", "Order 7", "Order 8", "Order 9", "Order 10", "Sin"};
 inline constexpr const char* filterTypes[] = {"LP", "HP", "BP", "Notch", "Bypass"};
 inline constexpr const char* filterShapers[] = {"HardClip", "Tanh", "ShaperA", "ShaperB"};
@@ -143,66 +143,66 @@ inline constexpr const char* pedalStates[] = {"Up", "Down"};
 // In member order of the block, which is the state stream's order and the
 // order the controller registers them in.
 inline constexpr std::array<ParameterRow, parameterCount> all {{
-  toggle(ID::bypass, &Block::bypass, u"Bypass"),
-  continuous(ID::osc1Gain, &Block::osc1Gain, u"Osc1Gain", &Scales::oscGain, Unit::decibels),
-  continuous(ID::osc1Semi, &Block::osc1Semi, u"Osc1Semi", &Scales::semi, Unit::semitoneSteps),
-  continuous(ID::osc1Cent, &Block::osc1Cent, u"Osc1Cent", &Scales::cent, Unit::cents),
-  continuous(ID::osc1Sync, &Block::osc1Sync, u"Osc1Sync", &Scales::sync),
-  stepped(ID::osc1SyncType, &Block::osc1SyncType, u"Osc1SyncType", syncTypes),
-  stepped(ID::osc1PTROrder, &Block::osc1PTROrder, u"Osc1PTROrder", ptrOrders),
-  continuous(ID::osc1Phase, &Block::osc1Phase, u"Osc1Phase", unscaled),
-  toggle(ID::osc1PhaseLock, &Block::osc1PhaseLock, u"Osc1PhaseLock"),
-  continuous(ID::osc2Gain, &Block::osc2Gain, u"Osc2Gain", &Scales::oscGain, Unit::decibels),
-  continuous(ID::osc2Semi, &Block::osc2Semi, u"Osc2Semi", &Scales::semi, Unit::semitoneSteps),
-  continuous(ID::osc2Cent, &Block::osc2Cent, u"Osc2Cent", &Scales::cent, Unit::cents),
-  continuous(ID::osc2Sync, &Block::osc2Sync, u"Osc2Sync", &Scales::sync),
-  stepped(ID::osc2SyncType, &Block::osc2SyncType, u"Osc2SyncType", syncTypes),
-  stepped(ID::osc2PTROrder, &Block::osc2PTROrder, u"Osc2PTROrder", ptrOrders),
-  continuous(ID::osc2Phase, &Block::osc2Phase, u"Osc2Phase", unscaled),
-  toggle(ID::osc2PhaseLock, &Block::osc2PhaseLock, u"Osc2PhaseLock"),
-  toggle(ID::osc2Invert, &Block::osc2Invert, u"Osc2Invert"),
-  continuous(ID::fmOsc1ToSync1, &Block::fmOsc1ToSync1, u"FM Osc1 to Sync1", &Scales::fmToSync),
-  continuous(ID::fmOsc1ToFreq2, &Block::fmOsc1ToFreq2, u"FM Osc1 to Freq2", &Scales::fmToFreq),
-  continuous(ID::fmOsc2ToSync1, &Block::fmOsc2ToSync1, u"FM Osc2 to Sync1", &Scales::fmToSync),
-  continuous(ID::gain, &Block::gain, u"Gain", &Scales::gain, Unit::decibels),
-  continuous(ID::gainAttack, &Block::gainAttack, u"GainAttack", &Scales::envelopeA, Unit::seconds),
-  continuous(ID::gainDecay, &Block::gainDecay, u"GainDecay", &Scales::envelopeD, Unit::seconds),
-  continuous(ID::gainSustain, &Block::gainSustain, u"GainSustain", &Scales::envelopeS, Unit::decibels),
-  continuous(ID::gainRelease, &Block::gainRelease, u"GainRelease", &Scales::envelopeR, Unit::seconds),
-  continuous(ID::gainEnvCurve, &Block::gainEnvCurve, u"GainEnvCurve", unscaled),
-  continuous(ID::cutoff, &Block::cutoff, u"Cutoff", &Scales::cutoff, Unit::hertz),
-  continuous(ID::resonance, &Block::resonance, u"Resonance", &Scales::resonance),
-  continuous(ID::feedback, &Block::feedback, u"Feedback", &Scales::feedback),
-  continuous(ID::saturation, &Block::saturation, u"Saturation", &Scales::saturation, Unit::decibels),
-  toggle(ID::dirtyBuffer, &Block::dirtyBuffer, u"DirtyBuffer"),
-  stepped(ID::filterType, &Block::filterType, u"FilterType", filterTypes),
-  stepped(ID::filterShaper, &Block::filterShaper, u"FilterShaper", filterShapers),
-  continuous(ID::filterEnvAttack, &Block::filterEnvAttack, u"FilterEnvAttack", &Scales::envelopeA, Unit::seconds),
-  continuous(ID::filterEnvDecay, &Block::filterEnvDecay, u"FilterEnvDecay", &Scales::envelopeD, Unit::seconds),
-  continuous(ID::filterEnvSustain, &Block::filterEnvSustain, u"FilterEnvSustain", &Scales::envelopeS),
-  continuous(ID::filterEnvRelease, &Block::filterEnvRelease, u"FilterEnvRelease", &Scales::envelopeR, Unit::seconds),
-  continuous(ID::cutoffAmount, &Block::cutoffAmount, u"CutoffAmount", &Scales::cutoffAmount),
-  continuous(ID::resonanceAmount, &Block::resonanceAmount, u"ResonanceAmount", unscaled),
-  continuous(ID::keyToCutoff, &Block::keyToCutoff, u"Key to Cutoff", &Scales::keyAmount),
-  continuous(ID::keyToFeedback, &Block::keyToFeedback, u"Key to Feedback", &Scales::keyAmount),
-  continuous(ID::modEnvAttack, &Block::modEnvAttack, u"ModEnvAttack", &Scales::modEnvAttack, Unit::seconds),
-  continuous(ID::modEnvCurve, &Block::modEnvCurve, u"ModEnvCurve", &Scales::modEnvCurve),
-  continuous(ID::modEnvToFreq1, &Block::modEnvToFreq1, u"ModEnv to Freq1", &Scales::modToFreq),
-  continuous(ID::modEnvToSync1, &Block::modEnvToSync1, u"ModEnv to Sync1", &Scales::modToSync),
-  continuous(ID::modEnvToFreq2, &Block::modEnvToFreq2, u"ModEnv to Freq2", &Scales::modToFreq),
-  continuous(ID::modEnvToSync2, &Block::modEnvToSync2, u"ModEnv to Sync2", &Scales::modToSync),
-  continuous(ID::lfoFrequency, &Block::lfoFrequency, u"LFO Frequency", &Scales::lfoFrequency, Unit::hertz),
-  continuous(ID::modNoise, &Block::modNoise, u"ModNoise", unscaled, Unit::number, u"LFO/Noise Mix"),
-  continuous(ID::lfoToFreq1, &Block::lfoToFreq1, u"LFO to Freq1", &Scales::modToFreq),
-  continuous(ID::lfoToSync1, &Block::lfoToSync1, u"LFO to Sync1", &Scales::modToSync),
-  continuous(ID::lfoToFreq2, &Block::lfoToFreq2, u"LFO to Freq2", &Scales::modToFreq),
-  continuous(ID::lfoToSync2, &Block::lfoToSync2, u"LFO to Sync2", &Scales::modToSync),
-  midi(continuous(ID::volume, &Block::volume, u"Volume", unscaled, Unit::squareDecibels)),
-  midi(continuous(ID::expression, &Block::expression, u"Expression", unscaled, Unit::squareDecibels)),
-  midi(continuous(ID::pitchBend, &Block::pitchBend, u"Pitch Bend", unscaled, Unit::bendSemitones)),
-  // Two items, so that the stored index follows the half-way rule of a
-  // stepped value: from 0.5 on the pedal is down.
-  midi(stepped(ID::sustain, &Block::sustainPedal, u"Sustain", pedalStates)),
+    toggle(ID::bypass, &Block::bypass, u"Bypass"),
+    continuous(ID::osc1Gain, &Block::osc1Gain, u"Osc1Gain", &Scales::oscGain, Unit::decibels),
+    continuous(ID::osc1Semi, &Block::osc1Semi, u"Osc1Semi", &Scales::semi, Unit::semitoneSteps),
+    continuous(ID::osc1Cent, &Block::osc1Cent, u"Osc1Cent", &Scales::cent, Unit::cents),
+    continuous(ID::osc1Sync, &Block::osc1Sync, u"Osc1Sync", &Scales::sync),
+    stepped(ID::osc1SyncType, &Block::osc1SyncType, u"Osc1SyncType", syncTypes),
+    stepped(ID::osc1PTROrder, &Block::osc1PTROrder, u"Osc1PTROrder", ptrOrders),
+    continuous(ID::osc1Phase, &Block::osc1Phase, u"Osc1Phase", unscaled),
+    toggle(ID::osc1PhaseLock, &Block::osc1PhaseLock, u"Osc1PhaseLock"),
+    continuous(ID::osc2Gain, &Block::osc2Gain, u"Osc2Gain", &Scales::oscGain, Unit::decibels),
+    continuous(ID::osc2Semi, &Block::osc2Semi, u"Osc2Semi", &Scales::semi, Unit::semitoneSteps),
+    continuous(ID::osc2Cent, &Block::osc2Cent, u"Osc2Cent", &Scales::cent, Unit::cents),
+    continuous(ID::osc2Sync, &Block::osc2Sync, u"Osc2Sync", &Scales::sync),
+    stepped(ID::osc2SyncType, &Block::osc2SyncType, u"Osc2SyncType", syncTypes),
+    stepped(ID::osc2PTROrder, &Block::osc2PTROrder, u"Osc2PTROrder", ptrOrders),
+    continuous(ID::osc2Phase, &Block::osc2Phase, u"Osc2Phase", unscaled),
+    toggle(ID::osc2PhaseLock, &Block::osc2PhaseLock, u"Osc2PhaseLock"),
+    toggle(ID::osc2Invert, &Block::osc2Invert, u"Osc2Invert"),
+    continuous(ID::fmOsc1ToSync1, &Block::fmOsc1ToSync1, u"FM Osc1 to Sync1", &Scales::fmToSync),
+    continuous(ID::fmOsc1ToFreq2, &Block::fmOsc1ToFreq2, u"FM Osc1 to Freq2", &Scales::fmToFreq),
+    continuous(ID::fmOsc2ToSync1, &Block::fmOsc2ToSync1, u"FM Osc2 to Sync1", &Scales::fmToSync),
+    continuous(ID::gain, &Block::gain, u"Gain", &Scales::gain, Unit::decibels),
+    continuous(ID::gainAttack, &Block::gainAttack, u"GainAttack", &Scales::envelopeA, Unit::seconds),
+    continuous(ID::gainDecay, &Block::gainDecay, u"GainDecay", &Scales::envelopeD, Unit::seconds),
+    continuous(ID::gainSustain, &Block::gainSustain, u"GainSustain", &Scales::envelopeS, Unit::decibels),
+    continuous(ID::gainRelease, &Block::gainRelease, u"GainRelease", &Scales::envelopeR, Unit::seconds),
+    continuous(ID::gainEnvCurve, &Block::gainEnvCurve, u"GainEnvCurve", unscaled),
+    continuous(ID::cutoff, &Block::cutoff, u"Cutoff", &Scales::cutoff, Unit::hertz),
+    continuous(ID::resonance, &Block::resonance, u"Resonance", &Scales::resonance),
+    continuous(ID::feedback, &Block::feedback, u"Feedback", &Scales::feedback),
+    continuous(ID::saturation, &Block::saturation, u"Saturation", &Scales::saturation, Unit::decibels),
+    toggle(ID::dirtyBuffer, &Block::dirtyBuffer, u"DirtyBuffer"),
+    stepped(ID::filterType, &Block::filterType, u"FilterType", filterTypes),
+    stepped(ID::filterShaper, &Block::filterShaper, u"FilterShaper", filterShapers),
+    continuous(ID::filterEnvAttack, &Block::filterEnvAttack, u"FilterEnvAttack", &Scales::envelopeA, Unit::seconds),
+    continuous(ID::filterEnvDecay, &Block::filterEnvDecay, u"FilterEnvDecay", &Scales::envelopeD, Unit::seconds),
+    continuous(ID::filterEnvSustain, &Block::filterEnvSustain, u"FilterEnvSustain", &Scales::envelopeS),
+    continuous(ID::filterEnvRelease, &Block::filterEnvRelease, u"FilterEnvRelease", &Scales::envelopeR, Unit::seconds),
+    continuous(ID::cutoffAmount, &Block::cutoffAmount, u"CutoffAmount", &Scales::cutoffAmount),
+    continuous(ID::resonanceAmount, &Block::resonanceAmount, u"ResonanceAmount", unscaled),
+    continuous(ID::keyToCutoff, &Block::keyToCutoff, u"Key to Cutoff", &Scales::keyAmount),
+    continuous(ID::keyToFeedback, &Block::keyToFeedback, u"Key to Feedback", &Scales::keyAmount),
+    continuous(ID::modEnvAttack, &Block::modEnvAttack, u"ModEnvAttack", &Scales::modEnvAttack, Unit::seconds),
+    continuous(ID::modEnvCurve, &Block::modEnvCurve, u"ModEnvCurve", &Scales::modEnvCurve),
+    continuous(ID::modEnvToFreq1, &Block::modEnvToFreq1, u"ModEnv to Freq1", &Scales::modToFreq),
+    continuous(ID::modEnvToSync1, &Block::modEnvToSync1, u"ModEnv to Sync1", &Scales::modToSync),
+    continuous(ID::modEnvToFreq2, &Block::modEnvToFreq2, u"ModEnv to Freq2", &Scales::modToFreq),
+    continuous(ID::modEnvToSync2, &Block::modEnvToSync2, u"ModEnv to Sync2", &Scales::modToSync),
+    continuous(ID::lfoFrequency, &Block::lfoFrequency, u"LFO Frequency", &Scales::lfoFrequency, Unit::hertz),
+    continuous(ID::modNoise, &Block::modNoise, u"ModNoise", unscaled, Unit::number, u"LFO/Noise Mix"),
+    continuous(ID::lfoToFreq1, &Block::lfoToFreq1, u"LFO to Freq1", &Scales::modToFreq),
+    continuous(ID::lfoToSync1, &Block::lfoToSync1, u"LFO to Sync1", &Scales::modToSync),
+    continuous(ID::lfoToFreq2, &Block::lfoToFreq2, u"LFO to Freq2", &Scales::modToFreq),
+    continuous(ID::lfoToSync2, &Block::lfoToSync2, u"LFO to Sync2", &Scales::modToSync),
+    midi(continuous(ID::volume, &Block::volume, u"Volume", unscaled, Unit::squareDecibels)),
+    midi(continuous(ID::expression, &Block::expression, u"Expression", unscaled, Unit::squareDecibels)),
+    midi(continuous(ID::pitchBend, &Block::pitchBend, u"Pitch Bend", unscaled, Unit::bendSemitones)),
+    // Two items, so that the stored index follows the half-way rule of a
+    // stepped value: from 0.5 on the pedal is down.
+    midi(stepped(ID::sustain, &Block::sustainPedal, u"Sustain", pedalStates)),
 }};
 
 // --- what the compiler checks about the table --------------------------------

@@ -60,8 +60,9 @@ void assignUtf16(const std::string& text, String128 out)
 const TChar* shortTitleOf(const Synth::ParameterRow& row)
 {
   if (row.shortTitle) return reinterpret_cast<const TChar*>(row.shortTitle);
-  return Synth::throughScale(row.scale, [](const auto&) -> const TChar* { return nullptr; },
-                      [&] { return reinterpret_cast<const TChar*>(row.title); });
+  return Synth::throughScale(
+      row.scale, [](const auto&) -> const TChar* { return nullptr; },
+      [&] { return reinterpret_cast<const TChar*>(row.title); });
 }
 
 bool readTyped(const Synth::ParameterRow& row, const TChar* text, ParamValue& normalized)
@@ -79,8 +80,7 @@ ScaledParameter::ScaledParameter(const Synth::ParameterRow& row, ParamValue defa
   : Parameter(reinterpret_cast<const TChar*>(row.title), static_cast<ParamID>(row.id), nullptr, defaultNormalized,
               row.stepCount(), flags, kRootUnitId, shortTitleOf(row))
   , row(row)
-{
-}
+{}
 
 void ScaledParameter::toString(ParamValue normalized, String128 text) const
 {
@@ -94,14 +94,16 @@ bool ScaledParameter::fromString(const TChar* text, ParamValue& normalized) cons
 
 ParamValue ScaledParameter::toPlain(ParamValue normalized) const
 {
-  return Synth::throughScale(row.scale, [&](const auto& scale) { return scale.map(normalized); },
-                      [&] { return Parameter::toPlain(normalized); });
+  return Synth::throughScale(
+      row.scale, [&](const auto& scale) { return scale.map(normalized); },
+      [&] { return Parameter::toPlain(normalized); });
 }
 
 ParamValue ScaledParameter::toNormalized(ParamValue plain) const
 {
-  return Synth::throughScale(row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
-                      [&] { return Parameter::toNormalized(plain); });
+  return Synth::throughScale(
+      row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
+      [&] { return Parameter::toNormalized(plain); });
 }
 
 ItemListParameter::ItemListParameter(const Synth::ParameterRow& row, ParamValue defaultNormalized, int32 flags)

@@ -38,8 +38,7 @@ template <typename T> struct LogScale {
     , invExpo(T(1) / expo)
     , min(min)
     , max(max)
-  {
-  }
+  {}
 
   // The input is not clamped first: a negative value makes pow return not a
   // number, which the clamp turns into min.
@@ -98,29 +97,29 @@ struct Scales {
   using Lin = Ondrel::LinearScale<double>;
   using Log = Ondrel::LogScale<double>;
 
-  static inline const Log oscGain{0.0, 1.0, 0.75, 0.5};
-  static inline const Lin semi{-24.0, 24.0};
-  static inline const Lin cent{-100.0, 100.0};
-  static inline const Lin sync{0.01, 16.0};
-  static inline const Log fmToSync{0.0, 1.0, 0.5, 0.1};
-  static inline const Log fmToFreq{0.0, 1.0, 0.5, 0.1};
-  static inline const Log gain{0.0, 4.0, 0.75, 1.0};
-  static inline const Log envelopeA{0.0001, 16.0, 0.5, 1.0};
-  static inline const Log envelopeD{0.0001, 16.0, 0.5, 1.0};
-  static inline const Log envelopeS{0.0, 0.9995, 0.5, 0.3};
-  static inline const Log envelopeR{0.001, 16.0, 0.5, 2.0};
-  static inline const Log cutoff{20.0, 20000.0, 0.5, 800.0};
-  static inline const Log resonance{0.001, 1.0, 0.5, 0.3};
-  static inline const Log feedback{0.0, 1.0, 0.5, 0.3};
-  static inline const Log saturation{0.01, 8.0, 0.3, 0.5};
-  static inline const Lin cutoffAmount{-1.0, 1.0};
-  static inline const Lin keyAmount{-1.0, 1.0};
-  static inline const Log modEnvAttack{0.0, 4.0, 0.5, 0.5};
-  static inline const Log modEnvCurve{1.0, 96.0, 0.5, 8.0};
-  static inline const Log lfoFrequency{0.01, 20.0, 0.5, 1.0};
-  static inline const Log modToFreq{0.0, 16.0, 0.5, 1.0};
-  static inline const Log modToSync{0.0, 16.0, 0.5, 1.0};
-  static inline const BendScale pitchBend{};
+  static inline const Log oscGain {0.0, 1.0, 0.75, 0.5};
+  static inline const Lin semi {-24.0, 24.0};
+  static inline const Lin cent {-100.0, 100.0};
+  static inline const Lin sync {0.01, 16.0};
+  static inline const Log fmToSync {0.0, 1.0, 0.5, 0.1};
+  static inline const Log fmToFreq {0.0, 1.0, 0.5, 0.1};
+  static inline const Log gain {0.0, 4.0, 0.75, 1.0};
+  static inline const Log envelopeA {0.0001, 16.0, 0.5, 1.0};
+  static inline const Log envelopeD {0.0001, 16.0, 0.5, 1.0};
+  static inline const Log envelopeS {0.0, 0.9995, 0.5, 0.3};
+  static inline const Log envelopeR {0.001, 16.0, 0.5, 2.0};
+  static inline const Log cutoff {20.0, 20000.0, 0.5, 800.0};
+  static inline const Log resonance {0.001, 1.0, 0.5, 0.3};
+  static inline const Log feedback {0.0, 1.0, 0.5, 0.3};
+  static inline const Log saturation {0.01, 8.0, 0.3, 0.5};
+  static inline const Lin cutoffAmount {-1.0, 1.0};
+  static inline const Lin keyAmount {-1.0, 1.0};
+  static inline const Log modEnvAttack {0.0, 4.0, 0.5, 0.5};
+  static inline const Log modEnvCurve {1.0, 96.0, 0.5, 8.0};
+  static inline const Log lfoFrequency {0.01, 20.0, 0.5, 1.0};
+  static inline const Log modToFreq {0.0, 16.0, 0.5, 1.0};
+  static inline const Log modToSync {0.0, 16.0, 0.5, 1.0};
+  static inline const BendScale pitchBend {};
 };
 
 } // namespace Ondrel

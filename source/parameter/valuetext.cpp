@@ -66,18 +66,21 @@ std::string signedText(std::string number, bool plus)
 
 double plainValue(const ParameterRow& row, double normalized)
 {
-  return throughScale(row.scale, [&](const auto& scale) { return scale.map(normalized); }, [&] { return normalized; });
+  return throughScale(
+      row.scale, [&](const auto& scale) { return scale.map(normalized); }, [&] { return normalized; });
 }
 
 double scaleMinimum(const ParameterRow& row)
 {
-  return throughScale(row.scale, [](const auto& scale) { return scale.min; }, [] { return 0.0; });
+  return throughScale(
+      row.scale, [](const auto& scale) { return scale.min; }, [] { return 0.0; });
 }
 
 double normalizedOf(const ParameterRow& row, double plain)
 {
-  return throughScale(row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
-                      [&] { return limitToUnitInterval(plain); });
+  return throughScale(
+      row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
+      [&] { return limitToUnitInterval(plain); });
 }
 
 // The engine's semitones: the floor of the mapped value in single precision.

@@ -50,9 +50,9 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& samples, size
   std::vector<std::complex<double>> x(size);
   for (size_t i = 0; i < size; ++i) {
     const double phase = 2.0 * M_PI * double(i) / double(size);
-    const double window = shape == Window::hann
-      ? 0.5 - 0.5 * std::cos(phase)
-      : 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2 * phase) - 0.01168 * std::cos(3 * phase);
+    const double window = shape == Window::hann ? 0.5 - 0.5 * std::cos(phase)
+                                                : 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2 * phase)
+                                                      - 0.01168 * std::cos(3 * phase);
     const size_t at = begin + i;
     x[i] = at < samples.size() ? samples[at] * window : 0.0;
   }

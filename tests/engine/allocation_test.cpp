@@ -13,8 +13,8 @@
 #include <vector>
 
 namespace {
-std::atomic<long> allocations{0};
-std::atomic<bool> counting{false};
+std::atomic<long> allocations {0};
+std::atomic<bool> counting {false};
 } // namespace
 
 void* operator new(std::size_t size)

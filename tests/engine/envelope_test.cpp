@@ -28,7 +28,7 @@ GainEnvelopeSettings settings(float attack, float decay, float sustain, float re
 }
 
 struct GainFixture : ::testing::Test {
-  GainEnvelope env{sr};
+  GainEnvelope env {sr};
 
   void start(float a, float d, float s, float r)
   {

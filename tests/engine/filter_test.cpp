@@ -137,11 +137,17 @@ TEST(Shapers, Curves)
     float x, y;
   };
   const Case cases[] = {
-    {ShaperType::hardClip, 0.5f, 0.5f}, {ShaperType::hardClip, 3.0f, 1.0f}, {ShaperType::hardClip, -7.0f, -1.0f},
-    {ShaperType::tanh, 0.5f, std::tanh(0.5f)}, {ShaperType::tanh, -20.0f, -1.0f},
-    {ShaperType::shaperA, 0.25f, std::sin(6.2831855f * 0.25f) / (0.25f * 10.0f * 0.25f + 1.0f)}, {ShaperType::shaperA, 0.0f, 0.0f},
-    {ShaperType::shaperB, 3.0f, 1.0f}, {ShaperType::shaperB, -3.0f, -1.0f}, {ShaperType::shaperB, 0.0f, 0.0f},
-    {shaperFromIndex(17), 2.0f, 1.0f}, // an unknown index clips hard
+      {ShaperType::hardClip, 0.5f, 0.5f},
+      {ShaperType::hardClip, 3.0f, 1.0f},
+      {ShaperType::hardClip, -7.0f, -1.0f},
+      {ShaperType::tanh, 0.5f, std::tanh(0.5f)},
+      {ShaperType::tanh, -20.0f, -1.0f},
+      {ShaperType::shaperA, 0.25f, std::sin(6.2831855f * 0.25f) / (0.25f * 10.0f * 0.25f + 1.0f)},
+      {ShaperType::shaperA, 0.0f, 0.0f},
+      {ShaperType::shaperB, 3.0f, 1.0f},
+      {ShaperType::shaperB, -3.0f, -1.0f},
+      {ShaperType::shaperB, 0.0f, 0.0f},
+      {shaperFromIndex(17), 2.0f, 1.0f}, // an unknown index clips hard
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "shaper " << static_cast<int>(c.shaper) << " x " << c.x);

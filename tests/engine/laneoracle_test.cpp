@@ -29,46 +29,117 @@ struct Patch {
 std::vector<Patch> patches()
 {
   std::vector<Patch> table = {
-    {"default", [](ParameterBlock&) {}},
-    {"sine both", [](ParameterBlock& p) { p.osc1PTROrder = 11; p.osc2PTROrder = 11; }},
-    {"ratio sync and its envelope", [](ParameterBlock& p) {
-       p.osc1SyncType = 1; p.osc1Sync = 0.4; p.modEnvAttack = 0.2; p.modEnvToSync1 = 0.5; }},
-    {"fixed master, fixed slave", [](ParameterBlock& p) {
-       p.osc1SyncType = 2; p.osc2SyncType = 3; p.modEnvToFreq1 = 0.3; p.lfoToSync2 = 0.3; }},
-    {"all FM routes", [](ParameterBlock& p) {
-       p.fmOsc1ToSync1 = 0.5; p.fmOsc1ToFreq2 = 0.4; p.fmOsc2ToSync1 = 0.3; p.osc2Semi = 0.7; }},
-    {"LFO and noise", [](ParameterBlock& p) {
-       p.lfoFrequency = 0.8; p.modNoise = 0.6; p.lfoToFreq1 = 0.2; p.lfoToFreq2 = 0.25; p.lfoToSync1 = 0.3; }},
-    {"gain curve and velocity", [](ParameterBlock& p) { p.gainEnvCurve = 0.8; p.gainAttack = 0.1; }},
-    {"key follow", [](ParameterBlock& p) {
-       p.cutoff = 0.3; p.keyToCutoff = 0.9; p.keyToFeedback = 0.8; p.feedback = 0.2; }},
-    {"filter envelope sweep", [](ParameterBlock& p) {
-       p.cutoff = 0.35; p.cutoffAmount = 0.9; p.resonanceAmount = 0.7; p.filterEnvDecay = 0.3; }},
-    {"dirty buffer", [](ParameterBlock& p) { p.dirtyBuffer = true; p.fmOsc1ToFreq2 = 0.3; p.cutoff = 0.5; }},
-    {"phase lock and invert", [](ParameterBlock& p) {
-       p.osc1PhaseLock = true; p.osc1Phase = 0.3; p.osc2PhaseLock = true; p.osc2Invert = true; p.osc2Cent = 0.6; }},
-    {"short envelopes", [](ParameterBlock& p) {
-       p.gainAttack = 0.0; p.gainDecay = 0.1; p.gainSustain = 0.2; p.gainRelease = 0.0; }},
-    {"long modulation attack that overflows unread", [](ParameterBlock& p) {
-       p.modEnvAttack = 1.0; p.modEnvCurve = 1.0; p.osc1SyncType = 1; }},
-    {"steep modulation envelope at full depth", [](ParameterBlock& p) {
-       p.modEnvAttack = 0.05; p.modEnvCurve = 1.0; p.modEnvToFreq1 = 1.0; p.modEnvToSync2 = 1.0;
-       p.osc2SyncType = 1; p.lfoToFreq2 = 0.2; }},
+      {"default", [](ParameterBlock&) {}},
+      {"sine both",
+       [](ParameterBlock& p) {
+         p.osc1PTROrder = 11;
+         p.osc2PTROrder = 11;
+       }},
+      {"ratio sync and its envelope",
+       [](ParameterBlock& p) {
+         p.osc1SyncType = 1;
+         p.osc1Sync = 0.4;
+         p.modEnvAttack = 0.2;
+         p.modEnvToSync1 = 0.5;
+       }},
+      {"fixed master, fixed slave",
+       [](ParameterBlock& p) {
+         p.osc1SyncType = 2;
+         p.osc2SyncType = 3;
+         p.modEnvToFreq1 = 0.3;
+         p.lfoToSync2 = 0.3;
+       }},
+      {"all FM routes",
+       [](ParameterBlock& p) {
+         p.fmOsc1ToSync1 = 0.5;
+         p.fmOsc1ToFreq2 = 0.4;
+         p.fmOsc2ToSync1 = 0.3;
+         p.osc2Semi = 0.7;
+       }},
+      {"LFO and noise",
+       [](ParameterBlock& p) {
+         p.lfoFrequency = 0.8;
+         p.modNoise = 0.6;
+         p.lfoToFreq1 = 0.2;
+         p.lfoToFreq2 = 0.25;
+         p.lfoToSync1 = 0.3;
+       }},
+      {"gain curve and velocity",
+       [](ParameterBlock& p) {
+         p.gainEnvCurve = 0.8;
+         p.gainAttack = 0.1;
+       }},
+      {"key follow",
+       [](ParameterBlock& p) {
+         p.cutoff = 0.3;
+         p.keyToCutoff = 0.9;
+         p.keyToFeedback = 0.8;
+         p.feedback = 0.2;
+       }},
+      {"filter envelope sweep",
+       [](ParameterBlock& p) {
+         p.cutoff = 0.35;
+         p.cutoffAmount = 0.9;
+         p.resonanceAmount = 0.7;
+         p.filterEnvDecay = 0.3;
+       }},
+      {"dirty buffer",
+       [](ParameterBlock& p) {
+         p.dirtyBuffer = true;
+         p.fmOsc1ToFreq2 = 0.3;
+         p.cutoff = 0.5;
+       }},
+      {"phase lock and invert",
+       [](ParameterBlock& p) {
+         p.osc1PhaseLock = true;
+         p.osc1Phase = 0.3;
+         p.osc2PhaseLock = true;
+         p.osc2Invert = true;
+         p.osc2Cent = 0.6;
+       }},
+      {"short envelopes",
+       [](ParameterBlock& p) {
+         p.gainAttack = 0.0;
+         p.gainDecay = 0.1;
+         p.gainSustain = 0.2;
+         p.gainRelease = 0.0;
+       }},
+      {"long modulation attack that overflows unread",
+       [](ParameterBlock& p) {
+         p.modEnvAttack = 1.0;
+         p.modEnvCurve = 1.0;
+         p.osc1SyncType = 1;
+       }},
+      {"steep modulation envelope at full depth",
+       [](ParameterBlock& p) {
+         p.modEnvAttack = 0.05;
+         p.modEnvCurve = 1.0;
+         p.modEnvToFreq1 = 1.0;
+         p.modEnvToSync2 = 1.0;
+         p.osc2SyncType = 1;
+         p.lfoToFreq2 = 0.2;
+       }},
   };
   // Every PTR order on oscillator 1, with oscillator 2 an order apart.
   for (int order = 0; order <= 10; ++order)
     table.push_back({"PTR order " + std::to_string(order), [order](ParameterBlock& p) {
-                       p.osc1PTROrder = order; p.osc2PTROrder = (order + 3) % 12; p.osc1SyncType = order % 4;
+                       p.osc1PTROrder = order;
+                       p.osc2PTROrder = (order + 3) % 12;
+                       p.osc1SyncType = order % 4;
                      }});
   // Every filter type with every shaper, feedback on and off.
   for (int type = 0; type <= 4; ++type)
     for (int shaper = 0; shaper <= 3; ++shaper)
       for (double feedback : {0.0, 0.4})
         table.push_back({"filter " + std::to_string(type) + ", shaper " + std::to_string(shaper)
-                           + (feedback > 0.0 ? ", feedback" : ""),
+                             + (feedback > 0.0 ? ", feedback" : ""),
                          [=](ParameterBlock& p) {
-                           p.filterType = type; p.filterShaper = shaper; p.feedback = feedback;
-                           p.cutoff = 0.45; p.resonance = 0.7; p.saturation = 0.6;
+                           p.filterType = type;
+                           p.filterShaper = shaper;
+                           p.feedback = feedback;
+                           p.cutoff = 0.45;
+                           p.resonance = 0.7;
+                           p.saturation = 0.6;
                          }});
   return table;
 }
@@ -98,7 +169,10 @@ std::vector<ScriptBlock> repeat(size_t count, size_t length)
   return std::vector<ScriptBlock>(count, ScriptBlock {length, {}});
 }
 
-void append(std::vector<ScriptBlock>& to, std::vector<ScriptBlock> more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(std::vector<ScriptBlock>& to, std::vector<ScriptBlock> more)
+{
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 Script chordsAndReleases(size_t block)
 {
@@ -123,11 +197,13 @@ Script stealBursts(size_t block, double rate)
   s.blocks.push_back({block, fill});
   append(s.blocks, repeat(4800 / block, block));
   std::vector<NoteEvent> burst;
-  for (int i = 0; i < 40; ++i) burst.push_back({static_cast<int64_t>(i % 3), NoteEvent::on, 200 + i, static_cast<int16_t>(40 + i)});
+  for (int i = 0; i < 40; ++i)
+    burst.push_back({static_cast<int64_t>(i % 3), NoteEvent::on, 200 + i, static_cast<int16_t>(40 + i)});
   s.blocks.push_back({block, burst});
   for (int k = 0; k < 12; ++k)
-    s.blocks.push_back({block, {{static_cast<int64_t>(k * 7 % block), NoteEvent::on, 300 + k, static_cast<int16_t>(50 + k)},
-                                {static_cast<int64_t>(k * 11 % block), NoteEvent::off, 200 + k, 0}}});
+    s.blocks.push_back({block,
+                        {{static_cast<int64_t>(k * 7 % block), NoteEvent::on, 300 + k, static_cast<int16_t>(50 + k)},
+                         {static_cast<int64_t>(k * 11 % block), NoteEvent::off, 200 + k, 0}}});
   append(s.blocks, repeat(9600 / block, block));
   return s;
 }
@@ -139,9 +215,11 @@ Script offsetsAndRetriggers(size_t block)
   Script s {"offsets and retriggers", 48000.0, {}};
   s.blocks.push_back({block, {{37, NoteEvent::on, 1, 60}, {5, NoteEvent::on, 2, 64}, {100000, NoteEvent::on, 3, 67}}});
   append(s.blocks, repeat(2400 / block, block));
-  s.blocks.push_back({block, {{1, NoteEvent::on, 1, 62}, {-4, NoteEvent::off, 2, 64}, {3, NoteEvent::on, -2 - 72, 72}}});
+  s.blocks.push_back(
+      {block, {{1, NoteEvent::on, 1, 62}, {-4, NoteEvent::off, 2, 64}, {3, NoteEvent::on, -2 - 72, 72}}});
   append(s.blocks, repeat(2400 / block, block));
-  s.blocks.push_back({block, {{2, NoteEvent::on, -2 - 72, 72}, {9, NoteEvent::off, -2 - 72, 72}, {9, NoteEvent::off, 1, 0}}});
+  s.blocks.push_back(
+      {block, {{2, NoteEvent::on, -2 - 72, 72}, {9, NoteEvent::off, -2 - 72, 72}, {9, NoteEvent::off, 1, 0}}});
   append(s.blocks, repeat(9600 / block, block));
   return s;
 }
@@ -150,14 +228,20 @@ Script offsetsAndRetriggers(size_t block)
 Script pedalAndBend(size_t block)
 {
   Script s {"pedal, bend and parameter changes", 44100.0, {}};
-  s.blocks.push_back({block, {{0, NoteEvent::on, 1, 50}, {0, NoteEvent::on, 2, 57}},
-                      [](ParameterBlock& p) { p.sustainPedal = 1; }});
+  s.blocks.push_back(
+      {block, {{0, NoteEvent::on, 1, 50}, {0, NoteEvent::on, 2, 57}}, [](ParameterBlock& p) { p.sustainPedal = 1; }});
   append(s.blocks, repeat(2205 / block, block));
-  s.blocks.push_back({block, {{0, NoteEvent::off, 1, 0}, {0, NoteEvent::off, 2, 0}},
-                      [](ParameterBlock& p) { p.pitchBend = 0.9; p.volume = 0.6; p.cutoff = 0.4; }});
+  s.blocks.push_back({block, {{0, NoteEvent::off, 1, 0}, {0, NoteEvent::off, 2, 0}}, [](ParameterBlock& p) {
+                        p.pitchBend = 0.9;
+                        p.volume = 0.6;
+                        p.cutoff = 0.4;
+                      }});
   append(s.blocks, repeat(4410 / block, block));
-  s.blocks.push_back({block, {{0, NoteEvent::on, 3, 62}},
-                      [](ParameterBlock& p) { p.sustainPedal = 0; p.pitchBend = 0.2; p.osc1Semi = 0.6; }});
+  s.blocks.push_back({block, {{0, NoteEvent::on, 3, 62}}, [](ParameterBlock& p) {
+                        p.sustainPedal = 0;
+                        p.pitchBend = 0.2;
+                        p.osc1Semi = 0.6;
+                      }});
   append(s.blocks, repeat(8820 / block, block));
   return s;
 }
@@ -167,8 +251,11 @@ Script pedalAndBend(size_t block)
 Script longHold()
 {
   Script s {"hold past 12 s", 48000.0, {}};
-  s.blocks.push_back({4096, {{0, NoteEvent::on, 1, 45}, {0, NoteEvent::on, 2, 52}, {0, NoteEvent::on, 3, 57}},
-                      [](ParameterBlock& p) { p.gainDecay = 1.0; p.gainSustain = 1.0; }});
+  s.blocks.push_back(
+      {4096, {{0, NoteEvent::on, 1, 45}, {0, NoteEvent::on, 2, 52}, {0, NoteEvent::on, 3, 57}}, [](ParameterBlock& p) {
+         p.gainDecay = 1.0;
+         p.gainSustain = 1.0;
+       }});
   append(s.blocks, repeat(13 * 48000 / 4096, 4096));
   return s;
 }
@@ -223,7 +310,8 @@ std::string firstDifference(const Patch& patch, const Script& script, float& pea
     for (size_t i = 0; i < block.length; ++i) {
       peak = std::max(peak, std::abs(ls[i]));
       if (std::memcmp(&la[i], &ls[i], sizeof(float)) != 0 || std::memcmp(&ra[i], &rs[i], sizeof(float)) != 0)
-        return "sample " + std::to_string(at + i) + ": lanes " + std::to_string(la[i]) + ", scalar " + std::to_string(ls[i]);
+        return "sample " + std::to_string(at + i) + ": lanes " + std::to_string(la[i]) + ", scalar "
+               + std::to_string(ls[i]);
     }
     at += block.length;
   }
@@ -260,10 +348,7 @@ TEST_P(LaneOracle, StealBurstsAtSeveralRates)
   expectSame({stealBursts(512, 48000.0), stealBursts(37, 44100.0), stealBursts(1024, 96000.0)});
 }
 
-TEST_P(LaneOracle, OffsetsRetriggersPedalAndBend)
-{
-  expectSame({offsetsAndRetriggers(256), pedalAndBend(100)});
-}
+TEST_P(LaneOracle, OffsetsRetriggersPedalAndBend) { expectSame({offsetsAndRetriggers(256), pedalAndBend(100)}); }
 
 TEST_P(LaneOracle, HoldsPastTwelveSeconds)
 {
@@ -294,9 +379,11 @@ protected:
 TEST_P(FactoryPresetOracle, PlaysAsTheScalarEngine)
 {
   const std::string& preset = std::get<1>(GetParam());
-  const ParameterBlock stored = presettext::presetParameters(std::string(ZEMBREL_PRESET_SOURCES) + "/" + preset + ".txt");
+  const ParameterBlock stored =
+      presettext::presetParameters(std::string(ZEMBREL_PRESET_SOURCES) + "/" + preset + ".txt");
   const Patch patch {preset, [stored](ParameterBlock& p) { p = stored; }};
-  for (const Script& script : {chordsAndReleases(512), stealBursts(512, 48000.0), stealBursts(64, 96000.0), presetHold()}) {
+  for (const Script& script :
+       {chordsAndReleases(512), stealBursts(512, 48000.0), stealBursts(64, 96000.0), presetHold()}) {
     float peak = 0.0f;
     EXPECT_EQ(firstDifference(patch, script, peak), "") << preset << ", " << script.name << " on " << laneTargetName();
     EXPECT_GT(peak, 0.0f) << preset << ", " << script.name;

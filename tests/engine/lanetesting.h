@@ -67,7 +67,10 @@ public:
   static constexpr float ramp = rate * 0.04f;
 
   explicit LaneHarness(const ParameterBlock& patch)
-    : parameters(patch), bank(rate, ramp), tail(rate, ramp), source(rate, patch)
+    : parameters(patch)
+    , bank(rate, ramp)
+    , tail(rate, ramp)
+    , source(rate, patch)
   {
     for (size_t i = 0; i < lanes; ++i) voices.emplace_back(rate, ramp);
   }
@@ -128,11 +131,13 @@ public:
       else if (bitsOf(voices[i].gain) != bitsOf(bank.gain(i)))
         fail(i, "gain", voices[i].gain, bank.gain(i));
       const auto& ls = bank.laneState();
-      if (!mismatch.any && (bitsOf(voices[i].osc1.output) != bitsOf(ls.output[0][i])
-                              || bitsOf(voices[i].osc2.output) != bitsOf(ls.output[1][i])))
+      if (!mismatch.any
+          && (bitsOf(voices[i].osc1.output) != bitsOf(ls.output[0][i])
+              || bitsOf(voices[i].osc2.output) != bitsOf(ls.output[1][i])))
         fail(i, "oscillator", voices[i].osc1.output, ls.output[0][i]);
-      if (!mismatch.any && (code(voices[i].state) != bank.state(i) || voices[i].noteId != bank.noteId(i)
-                              || code(voices[i].gainEnvelope.stage()) != bank.gainEnvelopeStage(i)))
+      if (!mismatch.any
+          && (code(voices[i].state) != bank.state(i) || voices[i].noteId != bank.noteId(i)
+              || code(voices[i].gainEnvelope.stage()) != bank.gainEnvelopeStage(i)))
         fail(i, "state", static_cast<float>(code(voices[i].state)), static_cast<float>(bank.state(i)));
     }
   }
@@ -160,7 +165,7 @@ public:
     mismatch.any = true;
     char text[200];
     std::snprintf(text, sizeof text, "%s differs at sample %zu, lane %zu: expected %.9g (0x%08x), got %.9g (0x%08x)",
-      what, rendered, lane, expected, bitsOf(expected), got, bitsOf(got));
+                  what, rendered, lane, expected, bitsOf(expected), got, bitsOf(got));
     mismatch.what = text;
   }
 

@@ -64,8 +64,7 @@ class EachTarget {
 public:
   EachTarget() : targets(hwy::SupportedAndGeneratedTargets()) {}
   ~EachTarget() { releaseLaneTarget(); }
-  template <class Fn>
-  void run(Fn fn)
+  template <class Fn> void run(Fn fn)
   {
     for (int64_t target : targets) {
       hwy::SetSupportedTargetsForTest(target);
@@ -125,10 +124,10 @@ TEST(LaneLibraryMath, formsDifferWhereTheLibrarysBuildsDo)
     bool cosine;
   };
   const Case cases[] = {
-    {"sin", fromBits(0x42a97360), false},  // 84.725
-    {"sin", fromBits(0xc2e87a55), false},  // -116.24
-    {"cos", fromBits(0x418a3adb), true},   // 17.279
-    {"cos", fromBits(0x42d8d23e), true},   // 108.41
+      {"sin", fromBits(0x42a97360), false}, // 84.725
+      {"sin", fromBits(0xc2e87a55), false}, // -116.24
+      {"cos", fromBits(0x418a3adb), true},  // 17.279
+      {"cos", fromBits(0x42d8d23e), true},  // 108.41
   };
   EachTarget each;
   each.run([&](const char* target) {
@@ -185,8 +184,7 @@ struct Mismatches {
   {
     if (count++ < 3)
       ADD_FAILURE() << function << "(" << x << ", bits 0x" << std::hex << bitsOf(x) << ") on " << target
-                    << (flush ? ", flushing" : "") << ": library 0x" << bitsOf(expected) << ", lanes 0x"
-                    << bitsOf(got);
+                    << (flush ? ", flushing" : "") << ": library 0x" << bitsOf(expected) << ", lanes 0x" << bitsOf(got);
   }
 };
 
@@ -250,11 +248,12 @@ TEST_P(AllFloats, equalTheLibrary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, AllFloats, ::testing::Range(0u, pieces),
-  [](const ::testing::TestParamInfo<uint32_t>& info) {
-    std::ostringstream name;
-    name << "bits" << std::hex << std::uppercase << (static_cast<uint64_t>(info.param) * pieceSize >> 24) << "xxxxxx";
-    return name.str();
-  });
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           std::ostringstream name;
+                           name << "bits" << std::hex << std::uppercase
+                                << (static_cast<uint64_t>(info.param) * pieceSize >> 24) << "xxxxxx";
+                           return name.str();
+                         });
 
 } // namespace
 } // namespace Synth

@@ -76,9 +76,9 @@ TEST(MidiLevel, VolumeAndExpressionMultiplyTheOutputByTheirSquares)
     int volume, expression;
     double decibels; // of the level factor
   } cases[] = {
-    {127, 127, 0.0}, {100, 127, -4.150}, {64, 127, -11.905}, {1, 127, -84.152}, {0, 127, -INFINITY},
-    {127, 100, -4.150}, {127, 64, -11.905}, {127, 1, -84.152}, {127, 0, -INFINITY},
-    {100, 100, -8.300}, {64, 100, -16.055}, {100, 64, -16.055},
+      {127, 127, 0.0},     {100, 127, -4.150}, {64, 127, -11.905}, {1, 127, -84.152},
+      {0, 127, -INFINITY}, {127, 100, -4.150}, {127, 64, -11.905}, {127, 1, -84.152},
+      {127, 0, -INFINITY}, {100, 100, -8.300}, {64, 100, -16.055}, {100, 64, -16.055},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "CC 7 = " << c.volume << ", CC 11 = " << c.expression);

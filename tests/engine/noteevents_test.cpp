@@ -120,15 +120,18 @@ TEST(EngineNoteEvents, OffsetsAreLimitedToTheBlock)
     const char* what;
     std::vector<NoteEvent> given, limited;
   } cases[] = {
-    {"an event before the one already played acts at the current position",
-     {{300, true, 1, 60}, {100, true, 2, 67}}, {{300, true, 1, 60}, {300, true, 2, 67}}},
-    {"a negative offset acts at the start", {{-40, true, 1, 60}}, {{0, true, 1, 60}}},
-    {"a negative offset later in the list acts where the block stands",
-     {{128, true, 1, 60}, {-5, true, 2, 64}}, {{128, true, 1, 60}, {128, true, 2, 64}}},
-    {"an offset at the end acts before the last sample", {{512, true, 1, 60}}, {{511, true, 1, 60}}},
-    {"an offset far past the end too", {{1000000, true, 1, 60}}, {{511, true, 1, 60}}},
-    {"a note-off past the end releases before the last sample",
-     {{10, true, 1, 60}, {700, false, 1, 60}}, {{10, true, 1, 60}, {511, false, 1, 60}}},
+      {"an event before the one already played acts at the current position",
+       {{300, true, 1, 60}, {100, true, 2, 67}},
+       {{300, true, 1, 60}, {300, true, 2, 67}}},
+      {"a negative offset acts at the start", {{-40, true, 1, 60}}, {{0, true, 1, 60}}},
+      {"a negative offset later in the list acts where the block stands",
+       {{128, true, 1, 60}, {-5, true, 2, 64}},
+       {{128, true, 1, 60}, {128, true, 2, 64}}},
+      {"an offset at the end acts before the last sample", {{512, true, 1, 60}}, {{511, true, 1, 60}}},
+      {"an offset far past the end too", {{1000000, true, 1, 60}}, {{511, true, 1, 60}}},
+      {"a note-off past the end releases before the last sample",
+       {{10, true, 1, 60}, {700, false, 1, 60}},
+       {{10, true, 1, 60}, {511, false, 1, 60}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,11 +221,11 @@ TEST(EngineNoteEvents, AKeyStruckAgainWhileItSoundsEndsWithItsNoteOffs)
   // without note ids get them (channel and pitch), or reused by the host.
   using S = Step;
   const std::vector<std::vector<Step>> scripts = {
-    {S::onA, S::onB, S::offA, S::wait, S::onB, S::offB, S::offB},
-    {S::onA, S::onB, S::offA, S::wait, S::onB, S::offB, S::wait, S::offB},
-    {S::onA, S::onB, S::offA, S::wait, S::onB, S::wait, S::offB, S::offB},
-    {S::onA, S::onB, S::offA, S::wait, S::onB, S::onB, S::offB, S::offB},
-    {S::onA, S::onB, S::offA, S::wait, S::pedalDown, S::onB, S::offB, S::offB, S::wait, S::pedalUp},
+      {S::onA, S::onB, S::offA, S::wait, S::onB, S::offB, S::offB},
+      {S::onA, S::onB, S::offA, S::wait, S::onB, S::offB, S::wait, S::offB},
+      {S::onA, S::onB, S::offA, S::wait, S::onB, S::wait, S::offB, S::offB},
+      {S::onA, S::onB, S::offA, S::wait, S::onB, S::onB, S::offB, S::offB},
+      {S::onA, S::onB, S::offA, S::wait, S::pedalDown, S::onB, S::offB, S::offB, S::wait, S::pedalUp},
   };
   for (int32_t idA : {-2 - 50, 11}) {
     const int32_t idB = idA < 0 ? -2 - 60 : 11; // a reused id: A's again
@@ -237,8 +240,14 @@ TEST(EngineNoteEvents, AKeyStruckAgainWhileItSoundsEndsWithItsNoteOffs)
           case S::onB: rig.engine.noteOn(idB, 60, 0.0f, 0.8f); break;
           case S::offA: rig.engine.noteOff(idA, 50); break;
           case S::offB: rig.engine.noteOff(idB, 60); break;
-          case S::pedalDown: rig.engine.parameters.sustainPedal = 1; rig.render(64); break;
-          case S::pedalUp: rig.engine.parameters.sustainPedal = 0; rig.render(64); break;
+          case S::pedalDown:
+            rig.engine.parameters.sustainPedal = 1;
+            rig.render(64);
+            break;
+          case S::pedalUp:
+            rig.engine.parameters.sustainPedal = 0;
+            rig.render(64);
+            break;
           case S::wait: rig.render(24000); break;
         }
       }

@@ -61,11 +61,10 @@ TEST(PtrTable, PublishedCoefficients)
     double value;
   };
   const Case cases[] = {
-    {2, 0, 0, 2.0}, {2, 0, 2, -1.0},
-    {3, 0, 3, -1.0 / 3}, {3, 1, 3, 2.0 / 3}, {3, 1, 2, -3.0}, {3, 1, 1, 3.0}, {3, 1, 0, 1.0},
-    {4, 0, 4, -1.0 / 12}, {4, 1, 4, 0.25}, {4, 1, 3, -4.0 / 3}, {4, 1, 0, 7.0 / 3},
-    {4, 2, 4, -0.25}, {4, 2, 3, 8.0 / 3}, {4, 2, 2, -10.0}, {4, 2, 1, 44.0 / 3}, {4, 2, 0, -17.0 / 3},
-    {5, 0, 5, -1.0 / 60},
+      {2, 0, 0, 2.0},       {2, 0, 2, -1.0},      {3, 0, 3, -1.0 / 3},  {3, 1, 3, 2.0 / 3}, {3, 1, 2, -3.0},
+      {3, 1, 1, 3.0},       {3, 1, 0, 1.0},       {4, 0, 4, -1.0 / 12}, {4, 1, 4, 0.25},    {4, 1, 3, -4.0 / 3},
+      {4, 1, 0, 7.0 / 3},   {4, 2, 4, -0.25},     {4, 2, 3, 8.0 / 3},   {4, 2, 2, -10.0},   {4, 2, 1, 44.0 / 3},
+      {4, 2, 0, -17.0 / 3}, {5, 0, 5, -1.0 / 60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "order " << c.order << " piece " << c.piece << " n^" << c.power);
@@ -224,12 +223,10 @@ TEST(SyncTypes, PhaseIncrements)
   };
   const float f = 220.0f;
   const Case cases[] = {
-    {SyncType::off, 2.5f, f, 0.0f},
-    {SyncType::ratio, 2.5f, f * 2.5f, f},
-    {SyncType::fixedMaster, 1.0f, f, 24.0f},          // 2 * 2^3 * 1.5
-    {SyncType::fixedSlave, 1.0f, 24.0f, f},
-    {SyncType::fixedMaster, 0.01f, f, 3.0f * 1.01f * 1.01f * 1.01f},
-    {syncTypeFromIndex(7), 2.5f, f, 0.0f},       // an unknown index is off
+      {SyncType::off, 2.5f, f, 0.0f},          {SyncType::ratio, 2.5f, f * 2.5f, f},
+      {SyncType::fixedMaster, 1.0f, f, 24.0f}, // 2 * 2^3 * 1.5
+      {SyncType::fixedSlave, 1.0f, 24.0f, f},  {SyncType::fixedMaster, 0.01f, f, 3.0f * 1.01f * 1.01f * 1.01f},
+      {syncTypeFromIndex(7), 2.5f, f, 0.0f}, // an unknown index is off
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
@@ -244,8 +241,8 @@ TEST(SyncTypes, ModulationEntersSquaredAndFixedFrequenciesTakeTheDepth)
 {
   OscillatorControl c = plain(100.0f, 7, SyncType::fixedMaster, 1.0f);
   c.modEnvelope = 0.5f;
-  c.modEnvToFreq = 4.0f;  // 0.5 * 4 * 0.5 + 1 = 2
-  c.modEnvToSync = 2.0f;  // fixed: (2 + 1.5) * 2 * 8 = 56 Hz
+  c.modEnvToFreq = 4.0f; // 0.5 * 4 * 0.5 + 1 = 2
+  c.modEnvToSync = 2.0f; // fixed: (2 + 1.5) * 2 * 8 = 56 Hz
   SyncSawOscillator osc(sr);
   osc.setFrequency(c);
   EXPECT_NEAR(osc.tick * sr, 200.0f, 1e-3);

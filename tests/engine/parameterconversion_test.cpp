@@ -49,22 +49,22 @@ TEST(ParameterConversion, NormalizedToStored)
     double expectedNormalizedBack; // what the block then reports
   };
   const Case cases[] = {
-    {ParameterID::osc1PTROrder, 1.0, 1.0},         // index 11, never 12
-    {ParameterID::osc1PTROrder, 0.5, 6.0 / 11},    // index 6
-    {ParameterID::osc1PTROrder, 0.999, 1.0},       // 11
-    {ParameterID::osc1PTROrder, 0.08, 0.0},        // 0
-    {ParameterID::osc1PTROrder, 0.09, 1.0 / 11},   // 1
-    {ParameterID::osc2SyncType, 0.74, 2.0 / 3},    // 2
-    {ParameterID::osc2SyncType, 0.75, 1.0},        // 3
-    {ParameterID::filterType, 0.8, 1.0},           // 4
-    {ParameterID::filterType, 0.79, 0.75},         // 3
-    {ParameterID::filterShaper, -0.5, 0.0},
-    {ParameterID::bypass, 0.5, 0.0},
-    {ParameterID::bypass, 0.5000001, 1.0},
-    {ParameterID::osc1PhaseLock, 0.51, 1.0},
-    {ParameterID::cutoff, 0.25, 0.25},
-    {ParameterID::cutoff, 1.5, 1.0},
-    {ParameterID::cutoff, -2.0, 0.0},
+      {ParameterID::osc1PTROrder, 1.0, 1.0},       // index 11, never 12
+      {ParameterID::osc1PTROrder, 0.5, 6.0 / 11},  // index 6
+      {ParameterID::osc1PTROrder, 0.999, 1.0},     // 11
+      {ParameterID::osc1PTROrder, 0.08, 0.0},      // 0
+      {ParameterID::osc1PTROrder, 0.09, 1.0 / 11}, // 1
+      {ParameterID::osc2SyncType, 0.74, 2.0 / 3},  // 2
+      {ParameterID::osc2SyncType, 0.75, 1.0},      // 3
+      {ParameterID::filterType, 0.8, 1.0},         // 4
+      {ParameterID::filterType, 0.79, 0.75},       // 3
+      {ParameterID::filterShaper, -0.5, 0.0},
+      {ParameterID::bypass, 0.5, 0.0},
+      {ParameterID::bypass, 0.5000001, 1.0},
+      {ParameterID::osc1PhaseLock, 0.51, 1.0},
+      {ParameterID::cutoff, 0.25, 0.25},
+      {ParameterID::cutoff, 1.5, 1.0},
+      {ParameterID::cutoff, -2.0, 0.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "id " << idNumber(c.id) << " value " << c.normalized);

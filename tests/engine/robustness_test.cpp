@@ -21,7 +21,11 @@ void renderRandomly(double rate, uint32_t seed, bool hostileValues)
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> id(0, parameterCount - 1);
   const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
-    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -3.0, 7.0, 1e300};
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            -3.0,
+                            7.0,
+                            1e300};
 
   std::vector<float> left(1024), right(1024);
   const size_t total = static_cast<size_t>(rate * 4);
@@ -37,8 +41,10 @@ void renderRandomly(double rate, uint32_t seed, bool hostileValues)
         forEachField(engine.parameters, [&](int32_t fieldId, auto& field) {
           if (fieldId != pid) return;
           using Field = std::decay_t<decltype(field)>;
-          if constexpr (std::is_same_v<Field, double>) field = hostile[random() % 6];
-          else if constexpr (std::is_same_v<Field, int32_t>) field = static_cast<int32_t>(random());
+          if constexpr (std::is_same_v<Field, double>)
+            field = hostile[random() % 6];
+          else if constexpr (std::is_same_v<Field, int32_t>)
+            field = static_cast<int32_t>(random());
         });
       } else {
         storeNormalized(engine.parameters, pid, unit(random));
@@ -49,13 +55,13 @@ void renderRandomly(double rate, uint32_t seed, bool hostileValues)
       const int32_t noteId = random() % 48;
       if (random() % 3)
         engine.noteOn(noteId, static_cast<int16_t>(random() % 128), static_cast<float>(unit(random) * 200 - 100),
-          static_cast<float>(unit(random)));
+                      static_cast<float>(unit(random)));
       else
         engine.noteOff(noteId, 0);
     }
     if (hostileValues && block % 7 == 0) {
       engine.noteOn(1000 + block, static_cast<int16_t>(random()), std::numeric_limits<float>::quiet_NaN(),
-        std::numeric_limits<float>::infinity());
+                    std::numeric_limits<float>::infinity());
       engine.noteOn(2000 + block, 32767, 1e30f, -5.0f);
     }
     engine.process(n, left.data(), right.data());

@@ -20,23 +20,23 @@ struct LogCase {
 const std::vector<LogCase>& logCases()
 {
   static const std::vector<LogCase> cases = {
-    {"oscGain", Scales::oscGain, 0, 1, 0.75, 0.5, 2.409421},
-    {"fmToSync", Scales::fmToSync, 0, 1, 0.5, 0.1, 3.321928},
-    {"fmToFreq", Scales::fmToFreq, 0, 1, 0.5, 0.1, 3.321928},
-    {"gain", Scales::gain, 0, 4, 0.75, 1, 4.818842},
-    {"envelopeA", Scales::envelopeA, 0.0001, 16, 0.5, 1, 4.000135},
-    {"envelopeD", Scales::envelopeD, 0.0001, 16, 0.5, 1, 4.000135},
-    {"envelopeS", Scales::envelopeS, 0, 0.9995, 0.5, 0.3, 1.736244},
-    {"envelopeR", Scales::envelopeR, 0.001, 16, 0.5, 2, 3.000631},
-    {"cutoff", Scales::cutoff, 20, 20000, 0.5, 800, 4.678939},
-    {"resonance", Scales::resonance, 0.001, 1, 0.5, 0.3, 1.740339},
-    {"feedback", Scales::feedback, 0, 1, 0.5, 0.3, 1.736966},
-    {"saturation", Scales::saturation, 0.01, 8, 0.3, 0.5, 2.318608},
-    {"modEnvAttack", Scales::modEnvAttack, 0, 4, 0.5, 0.5, 3},
-    {"modEnvCurve", Scales::modEnvCurve, 1, 96, 0.5, 8, 3.762501},
-    {"lfoFrequency", Scales::lfoFrequency, 0.01, 20, 0.5, 1, 4.335706},
-    {"modToFreq", Scales::modToFreq, 0, 16, 0.5, 1, 4},
-    {"modToSync", Scales::modToSync, 0, 16, 0.5, 1, 4},
+      {"oscGain", Scales::oscGain, 0, 1, 0.75, 0.5, 2.409421},
+      {"fmToSync", Scales::fmToSync, 0, 1, 0.5, 0.1, 3.321928},
+      {"fmToFreq", Scales::fmToFreq, 0, 1, 0.5, 0.1, 3.321928},
+      {"gain", Scales::gain, 0, 4, 0.75, 1, 4.818842},
+      {"envelopeA", Scales::envelopeA, 0.0001, 16, 0.5, 1, 4.000135},
+      {"envelopeD", Scales::envelopeD, 0.0001, 16, 0.5, 1, 4.000135},
+      {"envelopeS", Scales::envelopeS, 0, 0.9995, 0.5, 0.3, 1.736244},
+      {"envelopeR", Scales::envelopeR, 0.001, 16, 0.5, 2, 3.000631},
+      {"cutoff", Scales::cutoff, 20, 20000, 0.5, 800, 4.678939},
+      {"resonance", Scales::resonance, 0.001, 1, 0.5, 0.3, 1.740339},
+      {"feedback", Scales::feedback, 0, 1, 0.5, 0.3, 1.736966},
+      {"saturation", Scales::saturation, 0.01, 8, 0.3, 0.5, 2.318608},
+      {"modEnvAttack", Scales::modEnvAttack, 0, 4, 0.5, 0.5, 3},
+      {"modEnvCurve", Scales::modEnvCurve, 1, 96, 0.5, 8, 3.762501},
+      {"lfoFrequency", Scales::lfoFrequency, 0.01, 20, 0.5, 1, 4.335706},
+      {"modToFreq", Scales::modToFreq, 0, 16, 0.5, 1, 4},
+      {"modToSync", Scales::modToSync, 0, 16, 0.5, 1, 4},
   };
   return cases;
 }
@@ -50,11 +50,9 @@ struct LinearCase {
 const std::vector<LinearCase>& linearCases()
 {
   static const std::vector<LinearCase> cases = {
-    {"semi", Scales::semi, -24, 24},
-    {"cent", Scales::cent, -100, 100},
-    {"sync", Scales::sync, 0.01, 16},
-    {"cutoffAmount", Scales::cutoffAmount, -1, 1},
-    {"keyAmount", Scales::keyAmount, -1, 1},
+      {"semi", Scales::semi, -24, 24},         {"cent", Scales::cent, -100, 100},
+      {"sync", Scales::sync, 0.01, 16},        {"cutoffAmount", Scales::cutoffAmount, -1, 1},
+      {"keyAmount", Scales::keyAmount, -1, 1},
   };
   return cases;
 }
@@ -135,9 +133,13 @@ TEST(BendScale, SemitonesFactorsAndTheirWayBack)
     float normalized;
     float semitones;
   } cases[] = {
-    {0.0f, -2.0f}, {1.0f, 2.0f}, {0.5f, 0.0f}, {0.75f, 1.0f},
-    // Within one step of MIDI's 14 bits of the centre: no bend at all.
-    {0.5f + 0.5f / 16383.0f, 0.0f}, {0.5f - 1.0f / 16383.0f, 0.0f},
+      {0.0f, -2.0f},
+      {1.0f, 2.0f},
+      {0.5f, 0.0f},
+      {0.75f, 1.0f},
+      // Within one step of MIDI's 14 bits of the centre: no bend at all.
+      {0.5f + 0.5f / 16383.0f, 0.0f},
+      {0.5f - 1.0f / 16383.0f, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.normalized);
@@ -147,7 +149,8 @@ TEST(BendScale, SemitonesFactorsAndTheirWayBack)
   EXPECT_EQ(bend.factor(0.5f), 1.0f) << "exactly the note's own frequency";
   EXPECT_NE(bend.map(0.5f + 2.0f / 16383.0f), 0.0f);
 
-  for (double semitones : {-2.0, -0.5, 0.0, 1.25, 2.0}) EXPECT_FLOAT_EQ(bend.map(bend.reverseMap(semitones)), semitones);
+  for (double semitones : {-2.0, -0.5, 0.0, 1.25, 2.0})
+    EXPECT_FLOAT_EQ(bend.map(bend.reverseMap(semitones)), semitones);
   EXPECT_EQ(bend.reverseMap(-7.0), 0.0);
   EXPECT_EQ(bend.reverseMap(7.0), 1.0);
   EXPECT_EQ(bend.reverseMap(std::nan("")), 0.0);

@@ -39,8 +39,8 @@ void expectRampLandsOnTarget(float from, float to, size_t block)
 TEST(LinearSmoother, JumpsEndExactlyOnTargetAtEveryBlockSize)
 {
   const float jumps[][2] = {
-    {1.0f, 20000.0f}, {20000.0f, 20.0f}, {1.0f, 0.01f}, {1.0f, 0.5f}, {0.0f, 1.0f},
-    {1.0f, -1.0f}, {0.1417242f, 4.0f}, {1.0f, 0.0001f}, {15.9f, 16.0f}, {1.0f, 1.0000001f},
+      {1.0f, 20000.0f}, {20000.0f, 20.0f},  {1.0f, 0.01f},   {1.0f, 0.5f},   {0.0f, 1.0f},
+      {1.0f, -1.0f},    {0.1417242f, 4.0f}, {1.0f, 0.0001f}, {15.9f, 16.0f}, {1.0f, 1.0000001f},
   };
   for (size_t block : {64u, 512u, 2048u, 4096u}) {
     for (const auto& j : jumps) {
@@ -92,10 +92,9 @@ TEST(EngineSmoothing, LongBlocksEndOnTheParameterValue)
     using Ondrel::Scales;
     EXPECT_EQ(rig.engine.smoother(&ParameterBlock::modNoise).current, 0.01f);
     EXPECT_EQ(rig.engine.smoother(&ParameterBlock::saturation).current,
-      static_cast<float>(Scales::saturation.map(0.3)));
+              static_cast<float>(Scales::saturation.map(0.3)));
     EXPECT_EQ(rig.engine.smoother(&ParameterBlock::cutoff).current, 20000.0f);
-    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::gain).current,
-      static_cast<float>(Scales::gain.map(0.5)));
+    EXPECT_EQ(rig.engine.smoother(&ParameterBlock::gain).current, static_cast<float>(Scales::gain.map(0.5)));
     EXPECT_EQ(rig.engine.smoother(&ParameterBlock::osc1Semi).current, 1.0f);
   }
 }

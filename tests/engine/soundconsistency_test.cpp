@@ -55,7 +55,7 @@ TEST(NoteLevel, TheFirstNoteOfAVoiceSoundsLikeItsRepeats)
   // patch puts them.
   struct Case {
     const char* name;
-    double sustain;     // normalized
+    double sustain; // normalized
     float decaySeconds;
   };
   const Case cases[] = {{"the default sound", ParameterBlock().gainSustain, 16.0f}, {"a pluck", 0.0, 2.5f}};
@@ -115,10 +115,14 @@ TEST(OutputDc, IsBlockedWhateverTheOscillatorsPutOut)
     p.osc2Gain = 0.0;
   };
   const Case cases[] = {
-    {"order 10 saw, MIDI 110", 110, [](ParameterBlock& p) { p.osc1PTROrder = 10; p.osc2PTROrder = 10; }},
-    {"ratio sync, MIDI 48", 48, ratioSync},
-    {"ratio sync, MIDI 72", 72, ratioSync},
-    {"ratio sync, MIDI 96", 96, ratioSync},
+      {"order 10 saw, MIDI 110", 110,
+       [](ParameterBlock& p) {
+         p.osc1PTROrder = 10;
+         p.osc2PTROrder = 10;
+       }},
+      {"ratio sync, MIDI 48", 48, ratioSync},
+      {"ratio sync, MIDI 72", 72, ratioSync},
+      {"ratio sync, MIDI 96", 96, ratioSync},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,11 +192,21 @@ TEST(StolenVoice, StartsItsNoteWithTheFadeOfAFreeVoice)
     void (*patch)(ParameterBlock&);
   };
   const Case cases[] = {
-    {"sine", [](ParameterBlock& p) { p.osc1PTROrder = 11; p.osc2PTROrder = 11; p.gainSustain = 0.8; }},
-    {"FM sine", [](ParameterBlock& p) {
-       p.osc1PTROrder = 11; p.osc2PTROrder = 11; p.osc2Semi = 0.75; p.fmOsc1ToFreq2 = 0.3; p.osc1Gain = 0.0;
-       p.gainSustain = 0.8;
-     }},
+      {"sine",
+       [](ParameterBlock& p) {
+         p.osc1PTROrder = 11;
+         p.osc2PTROrder = 11;
+         p.gainSustain = 0.8;
+       }},
+      {"FM sine",
+       [](ParameterBlock& p) {
+         p.osc1PTROrder = 11;
+         p.osc2PTROrder = 11;
+         p.osc2Semi = 0.75;
+         p.fmOsc1ToFreq2 = 0.3;
+         p.osc1Gain = 0.0;
+         p.gainSustain = 0.8;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,7 +32,7 @@ VoiceInputs plainInputs()
 }
 
 struct VoiceFixture : ::testing::Test {
-  Voice voice{sr, ramp};
+  Voice voice {sr, ramp};
   ParameterBlock params;
   VoiceInputs in = plainInputs();
 

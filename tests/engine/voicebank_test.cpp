@@ -29,111 +29,125 @@ std::vector<Patch> patchTable()
   t.push_back({"heavy", heavy});
   for (int order = 0; order <= 11; ++order)
     t.push_back({"order" + std::to_string(order), [order](ParameterBlock& p) {
-      p.osc1PTROrder = order;
-      p.osc2PTROrder = (order + 5) % 12;
-      p.fmOsc1ToFreq2 = 0.2;
-      p.osc2Semi = 0.6;
-    }});
+                   p.osc1PTROrder = order;
+                   p.osc2PTROrder = (order + 5) % 12;
+                   p.fmOsc1ToFreq2 = 0.2;
+                   p.osc2Semi = 0.6;
+                 }});
   for (int sync = 0; sync <= 3; ++sync)
     t.push_back({"sync" + std::to_string(sync), [sync](ParameterBlock& p) {
-      p.osc1SyncType = sync;
-      p.osc2SyncType = (sync + 1) % 4;
-      p.osc1Sync = 0.3;
-      p.osc2Sync = 0.1;
-      p.modEnvAttack = 0.2;
-      p.modEnvToSync1 = 0.3;
-      p.modEnvToFreq2 = 0.2;
-      p.lfoToSync2 = 0.3;
-      p.lfoToFreq1 = 0.1;
-      p.modNoise = 0.5;
-    }});
-  t.push_back({"fm1to1", [](ParameterBlock& p) { p.fmOsc1ToSync1 = 0.7; p.osc1SyncType = 1; }});
+                   p.osc1SyncType = sync;
+                   p.osc2SyncType = (sync + 1) % 4;
+                   p.osc1Sync = 0.3;
+                   p.osc2Sync = 0.1;
+                   p.modEnvAttack = 0.2;
+                   p.modEnvToSync1 = 0.3;
+                   p.modEnvToFreq2 = 0.2;
+                   p.lfoToSync2 = 0.3;
+                   p.lfoToFreq1 = 0.1;
+                   p.modNoise = 0.5;
+                 }});
+  t.push_back({"fm1to1", [](ParameterBlock& p) {
+                 p.fmOsc1ToSync1 = 0.7;
+                 p.osc1SyncType = 1;
+               }});
   t.push_back({"fm1to2", [](ParameterBlock& p) { p.fmOsc1ToFreq2 = 0.8; }});
-  t.push_back({"fm2to1", [](ParameterBlock& p) { p.fmOsc2ToSync1 = 0.6; p.osc1SyncType = 2; }});
+  t.push_back({"fm2to1", [](ParameterBlock& p) {
+                 p.fmOsc2ToSync1 = 0.6;
+                 p.osc1SyncType = 2;
+               }});
   for (int type = 0; type <= 4; ++type)
     for (int shaper = 0; shaper <= 3; ++shaper)
       for (int feedback = 0; feedback <= 1; ++feedback)
-        t.push_back({"filter" + std::to_string(type) + "shaper" + std::to_string(shaper)
-                       + (feedback ? "fb" : ""),
-          [=](ParameterBlock& p) {
-            p.filterType = type;
-            p.filterShaper = shaper;
-            p.feedback = feedback ? 0.6 : 0.0;
-            p.saturation = 0.6;
-            p.cutoff = 0.6;
-            p.resonance = 0.7;
-            p.cutoffAmount = 0.7;
-            p.resonanceAmount = 0.4;
-            p.filterEnvAttack = 0.2;
-            p.filterEnvSustain = 0.3;
-            p.osc2Semi = 0.55;
-          }});
-  t.push_back({"gainCurve", [](ParameterBlock& p) { p.gainEnvCurve = 0.7; p.gainAttack = 0.2; }});
+        t.push_back({"filter" + std::to_string(type) + "shaper" + std::to_string(shaper) + (feedback ? "fb" : ""),
+                     [=](ParameterBlock& p) {
+                       p.filterType = type;
+                       p.filterShaper = shaper;
+                       p.feedback = feedback ? 0.6 : 0.0;
+                       p.saturation = 0.6;
+                       p.cutoff = 0.6;
+                       p.resonance = 0.7;
+                       p.cutoffAmount = 0.7;
+                       p.resonanceAmount = 0.4;
+                       p.filterEnvAttack = 0.2;
+                       p.filterEnvSustain = 0.3;
+                       p.osc2Semi = 0.55;
+                     }});
+  t.push_back({"gainCurve", [](ParameterBlock& p) {
+                 p.gainEnvCurve = 0.7;
+                 p.gainAttack = 0.2;
+               }});
   t.push_back({"gainCurveFeedback", [](ParameterBlock& p) {
-    p.gainEnvCurve = 0.4;
-    p.feedback = 0.3;
-    p.filterShaper = 2;
-  }});
+                 p.gainEnvCurve = 0.4;
+                 p.feedback = 0.3;
+                 p.filterShaper = 2;
+               }});
   t.push_back({"keyFollow", [](ParameterBlock& p) {
-    p.keyToCutoff = 0.9;
-    p.keyToFeedback = 0.8;
-    p.cutoff = 0.5;
-    p.filterShaper = 3;
-  }});
+                 p.keyToCutoff = 0.9;
+                 p.keyToFeedback = 0.8;
+                 p.cutoff = 0.5;
+                 p.filterShaper = 3;
+               }});
   t.push_back({"keyFollowNegative", [](ParameterBlock& p) {
-    p.keyToCutoff = 0.1;
-    p.keyToFeedback = 0.2;
-    p.feedback = 0.4;
-    p.filterShaper = 1;
-  }});
+                 p.keyToCutoff = 0.1;
+                 p.keyToFeedback = 0.2;
+                 p.feedback = 0.4;
+                 p.filterShaper = 1;
+               }});
   t.push_back({"dirtyBuffer", [](ParameterBlock& p) {
-    p.dirtyBuffer = true;
-    p.feedback = 0.5;
-    p.filterShaper = 2;
-    p.fmOsc1ToFreq2 = 0.4;
-  }});
+                 p.dirtyBuffer = true;
+                 p.feedback = 0.5;
+                 p.filterShaper = 2;
+                 p.fmOsc1ToFreq2 = 0.4;
+               }});
   t.push_back({"phaseLock", [](ParameterBlock& p) {
-    p.osc1PhaseLock = true;
-    p.osc1Phase = 0.3;
-    p.osc2PhaseLock = true;
-    p.osc2Phase = 1.0;
-  }});
+                 p.osc1PhaseLock = true;
+                 p.osc1Phase = 0.3;
+                 p.osc2PhaseLock = true;
+                 p.osc2Phase = 1.0;
+               }});
   const double depths[] = {0.0, 0.3, 1.0};
   for (int which = 0; which < 4; ++which)
     for (double curve : {0.0, 0.5, 1.0})
-      t.push_back({"modEnv" + std::to_string(which) + "curve" + std::to_string(int(curve * 10)),
-        [=](ParameterBlock& p) {
-          p.modEnvAttack = 0.35;
-          p.modEnvCurve = curve;
-          p.osc1SyncType = 1;
-          p.osc2SyncType = 3;
-          double* d[] = {&p.modEnvToFreq1, &p.modEnvToSync1, &p.modEnvToFreq2, &p.modEnvToSync2};
-          *d[which] = depths[1 + which % 2];
-        }});
+      t.push_back(
+          {"modEnv" + std::to_string(which) + "curve" + std::to_string(int(curve * 10)), [=](ParameterBlock& p) {
+             p.modEnvAttack = 0.35;
+             p.modEnvCurve = curve;
+             p.osc1SyncType = 1;
+             p.osc2SyncType = 3;
+             double* d[] = {&p.modEnvToFreq1, &p.modEnvToSync1, &p.modEnvToFreq2, &p.modEnvToSync2};
+             *d[which] = depths[1 + which % 2];
+           }});
   t.push_back({"modEnvLongAttack", [](ParameterBlock& p) {
-    p.modEnvAttack = 1.0;
-    p.modEnvCurve = 1.0;
-    p.modEnvToFreq1 = 0.2;
-  }});
-  t.push_back({"modEnvNoDepth", [](ParameterBlock& p) { p.modEnvAttack = 0.5; p.modEnvCurve = 0.9; }});
+                 p.modEnvAttack = 1.0;
+                 p.modEnvCurve = 1.0;
+                 p.modEnvToFreq1 = 0.2;
+               }});
+  t.push_back({"modEnvNoDepth", [](ParameterBlock& p) {
+                 p.modEnvAttack = 0.5;
+                 p.modEnvCurve = 0.9;
+               }});
   t.push_back({"lfoDepths", [](ParameterBlock& p) {
-    p.lfoToFreq1 = 0.3;
-    p.lfoToSync1 = 0.2;
-    p.lfoToFreq2 = 0.4;
-    p.lfoToSync2 = 0.5;
-    p.osc1SyncType = 1;
-    p.osc2SyncType = 1;
-    p.modNoise = 0.7;
-    p.lfoFrequency = 0.8;
-  }});
-  t.push_back({"silentOscillators", [](ParameterBlock& p) { p.osc1Gain = 0.0; p.osc2Gain = 0.0; }});
+                 p.lfoToFreq1 = 0.3;
+                 p.lfoToSync1 = 0.2;
+                 p.lfoToFreq2 = 0.4;
+                 p.lfoToSync2 = 0.5;
+                 p.osc1SyncType = 1;
+                 p.osc2SyncType = 1;
+                 p.modNoise = 0.7;
+                 p.lfoFrequency = 0.8;
+               }});
+  t.push_back({"silentOscillators", [](ParameterBlock& p) {
+                 p.osc1Gain = 0.0;
+                 p.osc2Gain = 0.0;
+               }});
   t.push_back({"shortEnvelopes", [](ParameterBlock& p) {
-    p.gainAttack = 0.0;
-    p.gainDecay = 0.0;
-    p.gainRelease = 0.0;
-    p.gainSustain = 0.0;
-    p.filterEnvRelease = 0.0;
-  }});
+                 p.gainAttack = 0.0;
+                 p.gainDecay = 0.0;
+                 p.gainRelease = 0.0;
+                 p.gainSustain = 0.0;
+                 p.filterEnvRelease = 0.0;
+               }});
   return t;
 }
 
@@ -281,7 +295,9 @@ TEST_P(VoiceBankOracle, mixedFilterTypesAndShapersInOneBank)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, VoiceBankOracle, ::testing::ValuesIn(laneTargets()),
-  [](const ::testing::TestParamInfo<int64_t>& info) { return std::string(laneTargetName(info.param)); });
+                         [](const ::testing::TestParamInfo<int64_t>& info) {
+                           return std::string(laneTargetName(info.param));
+                         });
 
 TEST(VoiceBankTargets, EachCompiledTargetCanBeForcedAndReleased)
 {
@@ -352,14 +368,30 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
     bool allEnd; // every lane ends within the run
   };
   const std::vector<Case> cases = {
-    {"default", [](ParameterBlock&) {}, false},
-    {"heavy", heavy, false},
-    {"short envelopes, feedback, silent", [](ParameterBlock& p) {
-       p.gainAttack = 0.0; p.gainDecay = 0.05; p.gainSustain = 0.0; p.gainRelease = 0.0;
-       p.feedback = 0.5; p.filterShaper = 2; p.osc1Gain = 0.0; p.osc2Gain = 0.0; }, true},
-    // Silent oscillators without feedback: the signs of zeros through the filter.
-    {"silent, band-pass, Tanh", [](ParameterBlock& p) {
-       p.osc1Gain = 0.0; p.osc2Gain = 0.0; p.filterType = 2; p.filterShaper = 1; p.dirtyBuffer = true; }, false},
+      {"default", [](ParameterBlock&) {}, false},
+      {"heavy", heavy, false},
+      {"short envelopes, feedback, silent",
+       [](ParameterBlock& p) {
+         p.gainAttack = 0.0;
+         p.gainDecay = 0.05;
+         p.gainSustain = 0.0;
+         p.gainRelease = 0.0;
+         p.feedback = 0.5;
+         p.filterShaper = 2;
+         p.osc1Gain = 0.0;
+         p.osc2Gain = 0.0;
+       },
+       true},
+      // Silent oscillators without feedback: the signs of zeros through the filter.
+      {"silent, band-pass, Tanh",
+       [](ParameterBlock& p) {
+         p.osc1Gain = 0.0;
+         p.osc2Gain = 0.0;
+         p.filterType = 2;
+         p.filterShaper = 1;
+         p.dirtyBuffer = true;
+       },
+       false},
   };
   constexpr size_t banks = 3;
   constexpr float rate = 48000.0f;
@@ -380,7 +412,7 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
             const int pitch = 30 + static_cast<int>(b * 8 + lane) * 2;
             for (auto* set : {&spanBanks, &sampleBanks})
               (*set)[b].noteOn(lane, int32_t(b * 8 + lane), pitch / 127.0f, LaneHarness::noteFrequency(pitch), 0.7f, p,
-                ramp);
+                               ramp);
           }
       const uint32_t masks[banks] = {VoiceBank::allLanes, 0x5Au, VoiceBank::allLanes};
       InputSource source(rate, p);
@@ -412,14 +444,16 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
               sampleBanks[b].processLanes(inputs[frozen ? 0 : j], masks[b], expected);
               for (size_t lane = 0; lane < VoiceBank::lanes; ++lane)
                 ASSERT_EQ(bitsOf(expected[lane]), bitsOf(spanOut[(b * span + j) * VoiceBank::lanes + lane]))
-                  << c.name << (frozen ? ", frozen" : "") << ": sample " << at + j << ", bank " << b << ", lane " << lane;
-              ASSERT_EQ(busyAfter[b * span + j], sampleBanks[b].busyLanes() & masks[b]) << c.name << ": sample " << at + j;
+                    << c.name << (frozen ? ", frozen" : "") << ": sample " << at + j << ", bank " << b << ", lane "
+                    << lane;
+              ASSERT_EQ(busyAfter[b * span + j], sampleBanks[b].busyLanes() & masks[b])
+                  << c.name << ": sample " << at + j;
             }
           }
           at += span;
           for (size_t b = 0; b < banks; ++b)
             ASSERT_EQ(0, std::memcmp(&spanBanks[b].laneState(), &sampleBanks[b].laneState(), sizeof(VoiceLaneState)))
-              << c.name << (frozen ? ", frozen" : "") << ": state of bank " << b << " after sample " << at;
+                << c.name << (frozen ? ", frozen" : "") << ": state of bank " << b << " after sample " << at;
         }
       }
       EXPECT_TRUE(released);
@@ -444,8 +478,8 @@ TEST(VoiceBankHyperbolic, givesTheLibrarysResults)
     float (*library)(float);
   };
   const Function functions[] = {
-    {"tanh", VoiceBank::tanhInLanesMatchesLibrary, VoiceBank::tanhInLanes, [](float x) { return std::tanh(x); }},
-    {"sinh", VoiceBank::sinhInLanesMatchesLibrary, VoiceBank::sinhInLanes, [](float x) { return std::sinh(x); }},
+      {"tanh", VoiceBank::tanhInLanesMatchesLibrary, VoiceBank::tanhInLanes, [](float x) { return std::tanh(x); }},
+      {"sinh", VoiceBank::sinhInLanesMatchesLibrary, VoiceBank::sinhInLanes, [](float x) { return std::sinh(x); }},
   };
   std::vector<float> x;
   auto addBits = [&](uint32_t b) {

@@ -7,14 +7,14 @@
 // editor's resources need none.
 void* moduleHandle = nullptr;
 
-bool InitModule ();
-bool DeinitModule ();
+bool InitModule();
+bool DeinitModule();
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
-	::testing::InitGoogleTest (&argc, argv);
-	InitModule ();
-	const int result = RUN_ALL_TESTS ();
-	DeinitModule ();
-	return result;
+  ::testing::InitGoogleTest(&argc, argv);
+  InitModule();
+  const int result = RUN_ALL_TESTS();
+  DeinitModule();
+  return result;
 }

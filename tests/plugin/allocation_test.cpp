@@ -60,7 +60,8 @@ TEST(RealTime, ProcessNeitherAllocatesNorFrees)
     if (b % 2 == 0)
       for (int n = 0; n < 40; ++n) block->noteOn(b % 4 ? b * 100 + n : -1, static_cast<int16>(30 + n), 0.8f, n * 13);
     if (b % 2 == 1)
-      for (int n = 0; n < 20; ++n) block->noteOff((b - 1) % 4 ? (b - 1) * 100 + n : -1, static_cast<int16>(30 + n), n * 25);
+      for (int n = 0; n < 20; ++n)
+        block->noteOff((b - 1) % 4 ? (b - 1) * 100 + n : -1, static_cast<int16>(30 + n), n * 25);
     // The MIDI controllers: volume and expression, the bend and the pedal,
     // each with points through the block, played at their samples.
     for (int32 offset : {0, 97, 260, 511}) {

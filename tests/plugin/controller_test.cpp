@@ -24,8 +24,8 @@ TEST(MidiMapping, EachControllerHasItsParameterOnEveryBusAndChannel)
   for (int32 bus : {0, 1, 7}) {
     for (int16 channel : {0, 9, 15}) {
       for (const auto& a : assignments) {
-        SCOPED_TRACE("bus " + std::to_string(bus) + ", channel " + std::to_string(channel) +
-                     ", controller " + std::to_string(a.cc));
+        SCOPED_TRACE("bus " + std::to_string(bus) + ", channel " + std::to_string(channel) + ", controller "
+                     + std::to_string(a.cc));
         ParamID id = 12345;
         EXPECT_EQ(mapping->getMidiControllerAssignment(bus, channel, a.cc, id), kResultOk);
         EXPECT_EQ(id, a.id);
@@ -40,9 +40,9 @@ TEST(MidiMapping, OtherControllersAreNotMapped)
   FUnknownPtr<IMidiMapping> mapping(&controller.edit());
   ASSERT_TRUE(mapping);
   // The modulation wheel (1) among them: nothing of the sound waits for it.
-  for (CtrlNumber cc : {CtrlNumber(0), CtrlNumber(1), CtrlNumber(6), CtrlNumber(8), CtrlNumber(10),
-                        CtrlNumber(12), CtrlNumber(63), CtrlNumber(65), CtrlNumber(127),
-                        CtrlNumber(kAfterTouch), CtrlNumber(kCtrlProgramChange), CtrlNumber(-1)}) {
+  for (CtrlNumber cc :
+       {CtrlNumber(0), CtrlNumber(1), CtrlNumber(6), CtrlNumber(8), CtrlNumber(10), CtrlNumber(12), CtrlNumber(63),
+        CtrlNumber(65), CtrlNumber(127), CtrlNumber(kAfterTouch), CtrlNumber(kCtrlProgramChange), CtrlNumber(-1)}) {
     SCOPED_TRACE(cc);
     ParamID id = 12345;
     EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, cc, id), kResultFalse);

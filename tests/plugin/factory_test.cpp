@@ -31,10 +31,7 @@ protected:
   {
     if (handle) dlclose(handle);
   }
-  template <typename F> F* symbol(const char* name)
-  {
-    return reinterpret_cast<F*>(dlsym(handle, name));
-  }
+  template <typename F> F* symbol(const char* name) { return reinterpret_cast<F*>(dlsym(handle, name)); }
   void* handle = nullptr;
 };
 
@@ -87,8 +84,8 @@ struct ExpectedClass {
 TEST(Factory, ListsTheProcessorAndThenTheController)
 {
   const ExpectedClass expected[] = {
-    {kVstAudioEffectClass, "Zembrel", Vst::kDistributable, "Instrument|Synth"},
-    {kVstComponentControllerClass, "ZembrelController", 0, ""},
+      {kVstAudioEffectClass, "Zembrel", Vst::kDistributable, "Instrument|Synth"},
+      {kVstComponentControllerClass, "ZembrelController", 0, ""},
   };
   FUnknownPtr<IPluginFactory2> factory2(zembrelFactory().get());
   ASSERT_TRUE(factory2);

@@ -117,8 +117,10 @@ TEST_P(FactoryPreset, DiffersFromTheDefaultSoundInExactlyTheParametersItsTextSet
   }
   for (const StateField& field : stateFields) {
     SCOPED_TRACE("parameter id " + std::to_string(field.id));
-    if (named.count(field.id)) EXPECT_NE(state.get(field.id), defaults.get(field.id)) << "set to its default";
-    else EXPECT_EQ(state.get(field.id), defaults.get(field.id)) << "changed without being named";
+    if (named.count(field.id))
+      EXPECT_NE(state.get(field.id), defaults.get(field.id)) << "set to its default";
+    else
+      EXPECT_EQ(state.get(field.id), defaults.get(field.id)) << "changed without being named";
   }
 }
 
@@ -126,8 +128,10 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info)
 {
   std::string name;
   for (char c : info.param)
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    else if (c == '/') name += '_';
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += c;
+    else if (c == '/')
+      name += '_';
   return name;
 }
 

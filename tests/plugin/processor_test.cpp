@@ -70,9 +70,9 @@ TEST(ProcessorSetup, OnlyThirtyTwoBitSamplesAndSensibleRates)
     bool accepted;
   };
   const Case cases[] = {
-    {kSample32, 44100.0, true}, {kSample32, 96000.0, true}, {kSample32, 1234567.8, true},
-    {kSample64, 48000.0, false}, {kSample32, 0.0, false}, {kSample32, -48000.0, false},
-    {kSample32, nan, false}, {kSample32, inf, false}, {kSample32, 1e12, false},
+      {kSample32, 44100.0, true},  {kSample32, 96000.0, true}, {kSample32, 1234567.8, true},
+      {kSample64, 48000.0, false}, {kSample32, 0.0, false},    {kSample32, -48000.0, false},
+      {kSample32, nan, false},     {kSample32, inf, false},    {kSample32, 1e12, false},
   };
   Processor processor;
   ASSERT_EQ(processor.component().setActive(false), kResultOk);
@@ -117,20 +117,50 @@ StateImage contrastingState(const IntakeCase& c)
 TEST(ParameterIntake, HostValuesAreStoredByTheParametersForm)
 {
   const IntakeCase cases[] = {
-    // switches: on only above 0.5
-    {0, 0.5, 0}, {0, 0.51, 1}, {0, 0.5000001, 1}, {8, 1.0, 1}, {31, 0.0, 0},
-    // 12 PTR orders: min(v * 12, 11), truncated
-    {6, 1.0, 11}, {6, 0.99, 11}, {6, 0.999, 11}, {6, 0.5, 6}, {6, 0.08, 0}, {6, 0.09, 1},
-    // 5 filter types and 4 sync types or shapers
-    {32, 1.0, 4}, {32, 0.8, 4}, {32, 0.79, 3}, {5, 0.74, 2}, {5, 0.75, 3}, {33, 1.0, 3},
-    // every stored index converts back to itself
-    {14, 7 * (1.0 / 11), 7}, {13, 1.0 / 3, 1}, {32, 0.25, 1},
-    // continuous values stay normalized
-    {27, 0.3, 0.3}, {7, 0.0, 0.0}, {49, 1.0, 1.0},
-    // values that are not numbers or lie outside [0, 1]
-    {0, nan, 0}, {6, nan, 0}, {33, nan, 0}, {7, nan, 0.0}, {27, nan, 0.0},
-    {7, inf, 1.0}, {26, -inf, 0.0}, {39, 1.5, 1.0}, {16, -0.5, 0.0},
-    {6, inf, 11}, {6, -inf, 0}, {32, 1e300, 4}, {32, -1e300, 0}, {5, -0.25, 0}, {0, inf, 1},
+      // switches: on only above 0.5
+      {0, 0.5, 0},
+      {0, 0.51, 1},
+      {0, 0.5000001, 1},
+      {8, 1.0, 1},
+      {31, 0.0, 0},
+      // 12 PTR orders: min(v * 12, 11), truncated
+      {6, 1.0, 11},
+      {6, 0.99, 11},
+      {6, 0.999, 11},
+      {6, 0.5, 6},
+      {6, 0.08, 0},
+      {6, 0.09, 1},
+      // 5 filter types and 4 sync types or shapers
+      {32, 1.0, 4},
+      {32, 0.8, 4},
+      {32, 0.79, 3},
+      {5, 0.74, 2},
+      {5, 0.75, 3},
+      {33, 1.0, 3},
+      // every stored index converts back to itself
+      {14, 7 * (1.0 / 11), 7},
+      {13, 1.0 / 3, 1},
+      {32, 0.25, 1},
+      // continuous values stay normalized
+      {27, 0.3, 0.3},
+      {7, 0.0, 0.0},
+      {49, 1.0, 1.0},
+      // values that are not numbers or lie outside [0, 1]
+      {0, nan, 0},
+      {6, nan, 0},
+      {33, nan, 0},
+      {7, nan, 0.0},
+      {27, nan, 0.0},
+      {7, inf, 1.0},
+      {26, -inf, 0.0},
+      {39, 1.5, 1.0},
+      {16, -0.5, 0.0},
+      {6, inf, 11},
+      {6, -inf, 0},
+      {32, 1e300, 4},
+      {32, -1e300, 0},
+      {5, -0.25, 0},
+      {0, inf, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id) + ", value " + std::to_string(c.value));
@@ -169,9 +199,9 @@ TEST(ParameterIntake, QueuesOfOneIdApplyInOrderAndBrokenQueuesAreSkipped)
   ASSERT_EQ(processor.audio().process(data), kResultOk);
   const StateImage state(processor.stateBytes());
   EXPECT_EQ(state.get(27), 0.6);
-  EXPECT_EQ(state.get(28), 0.5);  // default: its point could not be read
-  EXPECT_EQ(state.get(29), 0.0);  // default: no points
-  EXPECT_EQ(state.get(30), 0.7);  // the queues after the broken ones still count
+  EXPECT_EQ(state.get(28), 0.5); // default: its point could not be read
+  EXPECT_EQ(state.get(29), 0.0); // default: no points
+  EXPECT_EQ(state.get(30), 0.7); // the queues after the broken ones still count
 }
 
 TEST(ParameterIntake, IdsBeyondTheParametersChangeNothing)
@@ -256,8 +286,8 @@ TEST(Notes, PlayAtTheirSampleOffset)
   // A note-on at 300 and its note-off at 400 of a later block sound exactly
   // like the same notes at block starts that fall on those samples.
   const auto atOffsets = play({{512, {noteOnEvent(5, 64, 300)}}, {512, {}}, {512, {noteOffEvent(5, 64, 400)}}});
-  const auto atBoundaries = play({{300, {}}, {212, {noteOnEvent(5, 64, 0)}}, {512, {}}, {400, {}},
-                                  {112, {noteOffEvent(5, 64, 0)}}});
+  const auto atBoundaries =
+      play({{300, {}}, {212, {noteOnEvent(5, 64, 0)}}, {512, {}}, {400, {}}, {112, {noteOffEvent(5, 64, 0)}}});
   EXPECT_EQ(atOffsets, atBoundaries);
   EXPECT_TRUE(std::all_of(atOffsets.begin(), atOffsets.begin() + 300, [](float v) { return v == 0.0f; }));
   EXPECT_TRUE(std::any_of(atOffsets.begin() + 300, atOffsets.begin() + 512, [](float v) { return v != 0.0f; }));
@@ -282,8 +312,10 @@ TEST(Notes, HostsWithoutNoteIdsPlayChordsAndReleaseEachPitch)
   EXPECT_EQ(withoutIds, chordWith(false));
 
   // Hosts without ids re-strike a pitch on its own voice, as a repeated id does.
-  const auto restruck = play({{512, {noteOnEvent(-1, 60, 0), noteOnEvent(-1, 64, 0)}}, {512, {noteOnEvent(-1, 60, 0)}}});
-  const auto restruckWithIds = play({{512, {noteOnEvent(1, 60, 0), noteOnEvent(2, 64, 0)}}, {512, {noteOnEvent(1, 60, 0)}}});
+  const auto restruck =
+      play({{512, {noteOnEvent(-1, 60, 0), noteOnEvent(-1, 64, 0)}}, {512, {noteOnEvent(-1, 60, 0)}}});
+  const auto restruckWithIds =
+      play({{512, {noteOnEvent(1, 60, 0), noteOnEvent(2, 64, 0)}}, {512, {noteOnEvent(1, 60, 0)}}});
   EXPECT_EQ(restruck, restruckWithIds);
 }
 
@@ -300,7 +332,8 @@ TEST(Notes, AKeyStruckAgainWhileItSoundsEndsWithItsNoteOffs)
                            {512, {noteOnEvent(id, 60, 0), noteOffEvent(id, 60, 200), noteOffEvent(id, 60, 300)}}},
                           6 * 44100 / 512);
     EXPECT_GT(*std::max_element(out.begin(), out.begin() + 512), 0.01f);
-    const float last = *std::max_element(out.end() - 512, out.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+    const float last =
+        *std::max_element(out.end() - 512, out.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
     EXPECT_LT(std::abs(last), 1e-5f) << "6 s later";
   }
 }
@@ -380,8 +413,7 @@ enum class Breakage { noContext, noEvents, monoOutput, threeChannels };
 
 TEST(EarlyEnd, BlocksThatCannotRenderWriteSilenceAndTheNextBlockPlaysOn)
 {
-  for (auto breakage : {Breakage::noContext, Breakage::noEvents, Breakage::monoOutput,
-                        Breakage::threeChannels}) {
+  for (auto breakage : {Breakage::noContext, Breakage::noEvents, Breakage::monoOutput, Breakage::threeChannels}) {
     SCOPED_TRACE(static_cast<int>(breakage));
     Processor processor;
     Block start(512);
@@ -522,9 +554,9 @@ std::vector<std::vector<float>> renderWithTransport(const std::vector<bool>& pla
   for (size_t i = 0; i < playing.size(); ++i) {
     Block block(2048);
     if (i == 0) {
-      block.change(50, 0.8);  // LFO to Freq1
-      block.change(48, 0.9);  // LFO Frequency
-      block.change(49, 0.0);  // no noise in the mix
+      block.change(50, 0.8); // LFO to Freq1
+      block.change(48, 0.9); // LFO Frequency
+      block.change(49, 0.0); // no noise in the mix
       block.noteOn(1, 60);
     }
     block.playing(playing[i]);
@@ -597,7 +629,7 @@ TEST(MidiControllers, TheSustainPedalHoldsNotesUntilItGoesUp)
 struct Action {
   int32 offset;
   enum Kind { point, on, off } kind;
-  int32 id; // parameter id, or note id
+  int32 id;           // parameter id, or note id
   double value = 0.0; // normalized
   int16 pitch = 60;
 };
@@ -659,13 +691,22 @@ TEST(MidiControllers, ActAtTheirSampleAsAtABlockStart)
     const char* name;
     std::vector<Action> actions; // by offset; at one offset, points first
   } cases[] = {
-    {"a re-pedal 10 ms apart", {{200, Action::point, 57, 0.0}, {680, Action::point, 57, 1.0},
-                                {800, Action::on, 9, 0.0, 72}, {900, Action::off, 9, 0.0, 72}}},
-    {"a pedal-down at the sample of a note-off", {{100, Action::point, 57, 0.0}, {120, Action::on, 9, 0.0, 72},
-                                                  {300, Action::point, 57, 1.0}, {300, Action::off, 9, 0.0, 72}}},
-    {"a bend at the sample of a note-on", {{300, Action::point, 56, 0.9}, {300, Action::on, 9, 0.0, 72}}},
-    {"volume and expression moves", {{100, Action::point, 54, 0.5}, {400, Action::point, 55, 0.7},
-                                     {700, Action::point, 54, 0.9}, {1000, Action::point, 55, 1.0}}},
+      {"a re-pedal 10 ms apart",
+       {{200, Action::point, 57, 0.0},
+        {680, Action::point, 57, 1.0},
+        {800, Action::on, 9, 0.0, 72},
+        {900, Action::off, 9, 0.0, 72}}},
+      {"a pedal-down at the sample of a note-off",
+       {{100, Action::point, 57, 0.0},
+        {120, Action::on, 9, 0.0, 72},
+        {300, Action::point, 57, 1.0},
+        {300, Action::off, 9, 0.0, 72}}},
+      {"a bend at the sample of a note-on", {{300, Action::point, 56, 0.9}, {300, Action::on, 9, 0.0, 72}}},
+      {"volume and expression moves",
+       {{100, Action::point, 54, 0.5},
+        {400, Action::point, 55, 0.7},
+        {700, Action::point, 54, 0.9},
+        {1000, Action::point, 55, 1.0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -680,8 +721,11 @@ TEST(MidiControllers, ARePedalReleasesTheOldChordAtThePedalUp)
 {
   // Up at 200, down again 10 ms later: the chord held before ends; the
   // note played after is held.
-  const auto repedal = playActions({{200, Action::point, 57, 0.0}, {680, Action::point, 57, 1.0},
-                                    {800, Action::on, 9, 0.0, 72}, {900, Action::off, 9, 0.0, 72}}, 1024, false);
+  const auto repedal = playActions({{200, Action::point, 57, 0.0},
+                                    {680, Action::point, 57, 1.0},
+                                    {800, Action::on, 9, 0.0, 72},
+                                    {900, Action::off, 9, 0.0, 72}},
+                                   1024, false);
   const auto newNoteOnly = [] {
     std::vector<float> out;
     Processor processor;

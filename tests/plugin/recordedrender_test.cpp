@@ -33,11 +33,11 @@ struct ScriptEvent {
 std::vector<ScriptEvent> busyScript(bool steals)
 {
   std::vector<ScriptEvent> script = {
-    {0.10, ScriptEvent::on, 1, 48, 0.9}, {0.10, ScriptEvent::on, 2, 55, 0.7},
-    {0.10, ScriptEvent::on, 3, 60, 0.8}, {0.10, ScriptEvent::on, 4, 64, 0.6},
-    {0.60, ScriptEvent::change, 27, 0, 0.35}, {0.65, ScriptEvent::change, 19, 0, 0.5},
-    {0.80, ScriptEvent::off, 2, 55, 0.0}, {0.80, ScriptEvent::off, 3, 0, 0.0},
-    {0.90, ScriptEvent::on, 1, 50, 1.0}, {1.10, ScriptEvent::off, 1, 50, 0.0},
+      {0.10, ScriptEvent::on, 1, 48, 0.9},      {0.10, ScriptEvent::on, 2, 55, 0.7},
+      {0.10, ScriptEvent::on, 3, 60, 0.8},      {0.10, ScriptEvent::on, 4, 64, 0.6},
+      {0.60, ScriptEvent::change, 27, 0, 0.35}, {0.65, ScriptEvent::change, 19, 0, 0.5},
+      {0.80, ScriptEvent::off, 2, 55, 0.0},     {0.80, ScriptEvent::off, 3, 0, 0.0},
+      {0.90, ScriptEvent::on, 1, 50, 1.0},      {1.10, ScriptEvent::off, 1, 50, 0.0},
   };
   // With the chord's four voices, 36 notes are more than the 32 voices.
   const int burst = steals ? 36 : 20;
@@ -51,9 +51,8 @@ const struct {
   ParamID id;
   double value;
 } busyPatch[] = {
-  {5, 1.0 / 3}, {4, 0.3}, {19, 0.2}, {18, 0.1}, {45, 0.3}, {44, 0.05}, {52, 0.1}, {49, 0.3},
-  {32, 0.5}, {33, 0.34}, {29, 0.2}, {27, 0.6}, {28, 0.7}, {22, 0.02}, {25, 0.05}, {14, 1.0},
-  {42, 0.1}, {38, 0.7}, {26, 0.4},
+    {5, 1.0 / 3}, {4, 0.3},  {19, 0.2}, {18, 0.1},  {45, 0.3},  {44, 0.05}, {52, 0.1}, {49, 0.3}, {32, 0.5}, {33, 0.34},
+    {29, 0.2},    {27, 0.6}, {28, 0.7}, {22, 0.02}, {25, 0.05}, {14, 1.0},  {42, 0.1}, {38, 0.7}, {26, 0.4},
 };
 
 // FNV-1a over the bit patterns of the samples.
@@ -115,12 +114,9 @@ TEST(RecordedRender, NotesAtBlockStartsSoundAsRecorded)
     bool steals;
     uint64_t sum;
   } cases[] = {
-    {48000.0, 256, false, 0x7b858b1d0faee446ull},
-    {44100.0, 32, false, 0xfef6a677c63e962eull},
-    {96000.0, 1000, false, 0xbd0f61b7aef13513ull},
-    {48000.0, 256, true, 0x09646710961b8a1eull},
-    {44100.0, 32, true, 0x0f71e82da88d46c9ull},
-    {96000.0, 1000, true, 0x6a1aefe7c2e8cd49ull},
+      {48000.0, 256, false, 0x7b858b1d0faee446ull},  {44100.0, 32, false, 0xfef6a677c63e962eull},
+      {96000.0, 1000, false, 0xbd0f61b7aef13513ull}, {48000.0, 256, true, 0x09646710961b8a1eull},
+      {44100.0, 32, true, 0x0f71e82da88d46c9ull},    {96000.0, 1000, true, 0x6a1aefe7c2e8cd49ull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.steals ? ", steals" : ""));

@@ -81,11 +81,11 @@ TEST(HostileNotes, OutlandishNotesKeepTheOutputFinite)
   const float fnan = std::numeric_limits<float>::quiet_NaN();
   const float finf = std::numeric_limits<float>::infinity();
   const NoteCase cases[] = {
-    {-1, 60, 0.8f, 0.0f}, {1, -1000, 0.8f, 0.0f}, {2, -1, 0.8f, 0.0f}, {3, 128, 0.8f, 0.0f},
-    {4, 32767, 0.8f, 0.0f}, {5, -32768, 0.8f, 0.0f}, {6, 60, fnan, 0.0f}, {7, 60, finf, 0.0f},
-    {8, 60, -1.0f, 0.0f}, {9, 60, 5.0f, 0.0f}, {10, 60, 0.8f, 1e30f}, {11, 60, 0.8f, -1e30f},
-    {12, 60, 0.8f, fnan}, {13, 60, 0.8f, finf}, {14, 60, 0.8f, -finf}, {15, 127, 1.0f, 1e4f},
-    {16, 0, 1e-40f, -1e4f},
+      {-1, 60, 0.8f, 0.0f},   {1, -1000, 0.8f, 0.0f},  {2, -1, 0.8f, 0.0f},   {3, 128, 0.8f, 0.0f},
+      {4, 32767, 0.8f, 0.0f}, {5, -32768, 0.8f, 0.0f}, {6, 60, fnan, 0.0f},   {7, 60, finf, 0.0f},
+      {8, 60, -1.0f, 0.0f},   {9, 60, 5.0f, 0.0f},     {10, 60, 0.8f, 1e30f}, {11, 60, 0.8f, -1e30f},
+      {12, 60, 0.8f, fnan},   {13, 60, 0.8f, finf},    {14, 60, 0.8f, -finf}, {15, 127, 1.0f, 1e4f},
+      {16, 0, 1e-40f, -1e4f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("note " + std::to_string(c.noteId));
@@ -162,8 +162,8 @@ enum class Buffers { noBusArray, noBuses, noChannelArray, leftMissing, rightMiss
 TEST(MissingBuffers, AreNeverTouchedAndTheOthersStillGetTheirSamples)
 {
   for (bool bypass : {false, true}) {
-    for (auto missing : {Buffers::noBusArray, Buffers::noBuses, Buffers::noChannelArray,
-                         Buffers::leftMissing, Buffers::rightMissing, Buffers::bothMissing}) {
+    for (auto missing : {Buffers::noBusArray, Buffers::noBuses, Buffers::noChannelArray, Buffers::leftMissing,
+                         Buffers::rightMissing, Buffers::bothMissing}) {
       SCOPED_TRACE("case " + std::to_string(static_cast<int>(missing)) + (bypass ? ", bypassed" : ""));
       Processor processor;
       Block block(512);
@@ -176,7 +176,10 @@ TEST(MissingBuffers, AreNeverTouchedAndTheOthersStillGetTheirSamples)
       data.outputs = &bus;
       switch (missing) {
         case Buffers::noBusArray: data.outputs = nullptr; break;
-        case Buffers::noBuses: data.outputs = nullptr; data.numOutputs = 0; break;
+        case Buffers::noBuses:
+          data.outputs = nullptr;
+          data.numOutputs = 0;
+          break;
         case Buffers::noChannelArray: bus.channelBuffers32 = nullptr; break;
         case Buffers::leftMissing: channels[0] = nullptr; break;
         case Buffers::rightMissing: channels[1] = nullptr; break;

@@ -33,9 +33,10 @@ public:
 class ScriptedQueue : public StackObject<IParamValueQueue> {
 public:
   ScriptedQueue(ParamID id, std::vector<ParamValue> values, bool pointsFail = false)
-    : id(id), values(std::move(values)), pointsFail(pointsFail)
-  {
-  }
+    : id(id)
+    , values(std::move(values))
+    , pointsFail(pointsFail)
+  {}
 
   ParamID PLUGIN_API getParameterId() override { return id; }
   int32 PLUGIN_API getPointCount() override { return static_cast<int32>(values.size()); }
@@ -75,9 +76,9 @@ private:
 class ScriptedEvents : public StackObject<IEventList> {
 public:
   ScriptedEvents(std::vector<Event> events, std::vector<int32> failing = {})
-    : events(std::move(events)), failing(std::move(failing))
-  {
-  }
+    : events(std::move(events))
+    , failing(std::move(failing))
+  {}
 
   int32 PLUGIN_API getEventCount() override { return static_cast<int32>(events.size()); }
   tresult PLUGIN_API getEvent(int32 index, Event& e) override

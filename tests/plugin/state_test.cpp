@@ -16,8 +16,11 @@ namespace {
 int32_t highestIndex(int32_t id)
 {
   switch (id) {
-    case 5: case 13: case 33: return 3;
-    case 6: case 14: return 11;
+    case 5:
+    case 13:
+    case 33: return 3;
+    case 6:
+    case 14: return 11;
     case 32: return 4;
     default: return 0;
   }
@@ -32,9 +35,7 @@ StateImage randomState(uint32_t seed)
     switch (f.encoding) {
       case Encoding::toggle: image.set(f.id, random() % 2); break;
       case Encoding::index: image.set(f.id, random() % (highestIndex(f.id) + 1)); break;
-      case Encoding::normalized:
-        image.set(f.id, std::uniform_real_distribution<double>(0.0, 1.0)(random));
-        break;
+      case Encoding::normalized: image.set(f.id, std::uniform_real_distribution<double>(0.0, 1.0)(random)); break;
     }
   }
   return image;
@@ -53,8 +54,7 @@ StateImage allNonZeroState()
   if (actual.size() != expected.size())
     return ::testing::AssertionFailure() << "size " << actual.size() << " instead of " << expected.size();
   for (size_t i = 0; i < actual.size(); ++i) {
-    if (actual[i] != expected[i])
-      return ::testing::AssertionFailure() << "first difference at byte " << i;
+    if (actual[i] != expected[i]) return ::testing::AssertionFailure() << "first difference at byte " << i;
   }
   return ::testing::AssertionSuccess();
 }
@@ -125,8 +125,7 @@ TEST(ProcessorState, HundredBytesStopInOsc2PhaseLock)
   Processor processor;
   ASSERT_EQ(processor.loadState(allNonZeroState().bytes), kResultOk);
   const StateImage incoming = randomState(11);
-  EXPECT_EQ(processor.loadState(Bytes(incoming.bytes.begin(), incoming.bytes.begin() + 100)),
-            kResultFalse);
+  EXPECT_EQ(processor.loadState(Bytes(incoming.bytes.begin(), incoming.bytes.begin() + 100)), kResultFalse);
   const StateImage after(processor.stateBytes());
   EXPECT_EQ(after.get(16), incoming.get(16)); // Osc2Phase, the 16th field
   EXPECT_EQ(after.get(17), 0.0);              // Osc2PhaseLock off
@@ -180,10 +179,16 @@ TEST(ProcessorState, ContinuousValuesFromElsewhereAreBoundedIndicesKept)
     double kept;
   };
   const Case cases[] = {
-    {7, nan, 0.0},  {26, inf, 1.0}, {39, -inf, 0.0}, {49, 1.5, 1.0}, {16, -0.5, 0.0},
-    {27, 1e300, 1.0}, {21, -0.0, -0.0},
-    // Indices enter unchanged; the engine bounds them where it uses them.
-    {6, 99, 99}, {32, -5, -5},
+      {7, nan, 0.0},
+      {26, inf, 1.0},
+      {39, -inf, 0.0},
+      {49, 1.5, 1.0},
+      {16, -0.5, 0.0},
+      {27, 1e300, 1.0},
+      {21, -0.0, -0.0},
+      // Indices enter unchanged; the engine bounds them where it uses them.
+      {6, 99, 99},
+      {32, -5, -5},
   };
   StateImage incoming = StateImage::defaults();
   for (const auto& c : cases) incoming.set(c.id, c.stored);
@@ -307,9 +312,17 @@ TEST(ControllerState, FieldsConvertToNormalizedValues)
     double normalized;
   };
   const Case cases[] = {
-    {6, 7, 7 * (1.0 / 11)}, {14, 11, 1.0}, {32, 4, 1.0}, {32, 1, 0.25}, {5, 3, 1.0},
-    {33, 1, 1.0 / 3}, {0, 1, 1.0}, {17, 1, 1.0}, {15, 0, 0.0}, {27, 0.3, 0.3},
-    {49, 0.123456789, 0.123456789},
+      {6, 7, 7 * (1.0 / 11)},
+      {14, 11, 1.0},
+      {32, 4, 1.0},
+      {32, 1, 0.25},
+      {5, 3, 1.0},
+      {33, 1, 1.0 / 3},
+      {0, 1, 1.0},
+      {17, 1, 1.0},
+      {15, 0, 0.0},
+      {27, 0.3, 0.3},
+      {49, 0.123456789, 0.123456789},
   };
   Controller controller;
   for (const auto& c : cases) {

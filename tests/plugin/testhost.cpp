@@ -38,10 +38,7 @@ const VST3::Hosting::PluginFactory& zembrelFactory() { return zembrelModule().ge
 
 const VST3::Hosting::ClassInfo& processorClass() { return classByCategory(kVstAudioEffectClass); }
 
-const VST3::Hosting::ClassInfo& controllerClass()
-{
-  return classByCategory(kVstComponentControllerClass);
-}
+const VST3::Hosting::ClassInfo& controllerClass() { return classByCategory(kVstComponentControllerClass); }
 
 HostApplication& hostApplication()
 {
@@ -104,8 +101,7 @@ tresult PLUGIN_API ByteStream::queryInterface(const TUID iid, void** obj)
 
 // --- GuardedChannel -----------------------------------------------------
 
-GuardedChannel::GuardedChannel(size_t length)
-  : length(length), storage(length + 2 * guardLength, guardValue)
+GuardedChannel::GuardedChannel(size_t length) : length(length), storage(length + 2 * guardLength, guardValue)
 {
   std::fill_n(data(), length, staleValue);
 }
@@ -119,7 +115,7 @@ bool GuardedChannel::guardsIntact() const
 {
   auto isGuard = [](float v) { return v == guardValue; };
   return std::all_of(storage.begin(), storage.begin() + guardLength, isGuard)
-    && std::all_of(storage.end() - guardLength, storage.end(), isGuard);
+         && std::all_of(storage.end() - guardLength, storage.end(), isGuard);
 }
 
 bool GuardedChannel::allFinite() const
@@ -162,8 +158,7 @@ Processor::Processor(double sampleRate, int32 maxBlockSize)
     throw std::runtime_error("the processor refused the process setup");
   componentPtr->activateBus(kAudio, kOutput, 0, true);
   componentPtr->activateBus(kEvent, kInput, 0, true);
-  if (componentPtr->setActive(true) != kResultOk)
-    throw std::runtime_error("the processor did not activate");
+  if (componentPtr->setActive(true) != kResultOk) throw std::runtime_error("the processor did not activate");
   audioPtr->setProcessing(true);
 }
 

@@ -124,8 +124,7 @@ public:
   explicit Block(int32 numSamples, double sampleRate = 48000.0);
 
   Block& change(ParamID id, ParamValue value, int32 sampleOffset = 0);
-  Block& noteOn(int32 noteId, int16 pitch, float velocity = 0.8f, int32 sampleOffset = 0,
-                float tuning = 0.0f);
+  Block& noteOn(int32 noteId, int16 pitch, float velocity = 0.8f, int32 sampleOffset = 0, float tuning = 0.0f);
   Block& noteOff(int32 noteId, int16 pitch, int32 sampleOffset = 0);
   Block& playing(bool isPlaying);
 

@@ -33,7 +33,7 @@ std::vector<std::string> presetNames() { return Steinberg::Synth::presettext::pr
 struct Phrase {
   const char* name;
   std::vector<TimedNote> notes; // empty: the tool's demo phrase
-  double seconds;          // where the notes end
+  double seconds;               // where the notes end
 };
 
 // A chord, a melody and a low note on their own, so that none of them may
@@ -41,8 +41,14 @@ struct Phrase {
 const std::vector<Phrase> phrases = {
     {"chord", {{0, 960, 57, 90}, {0, 960, 60, 90}, {0, 960, 64, 90}}, 1.0},
     {"melody",
-     {{0, 216, 76, 100}, {240, 216, 81, 100}, {480, 216, 79, 100}, {720, 216, 76, 100}, {960, 216, 72, 100},
-      {1200, 216, 74, 100}, {1440, 216, 76, 100}, {1680, 216, 72, 100}},
+     {{0, 216, 76, 100},
+      {240, 216, 81, 100},
+      {480, 216, 79, 100},
+      {720, 216, 76, 100},
+      {960, 216, 72, 100},
+      {1200, 216, 74, 100},
+      {1440, 216, 76, 100},
+      {1680, 216, 72, 100}},
      2.0},
     {"low note", {{0, 960, 33, 100}}, 1.0},
     {"demo phrase", {}, 10.0},
@@ -50,7 +56,8 @@ const std::vector<Phrase> phrases = {
 
 void writeBytes(const std::string& path, const Bytes& bytes)
 {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::string withCase(std::string text, int (*change)(int))
@@ -117,8 +124,10 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info)
 {
   std::string name;
   for (char c : info.param)
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    else if (c == '/') name += '_';
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += c;
+    else if (c == '/')
+      name += '_';
   return name;
 }
 
@@ -136,8 +145,10 @@ protected:
   }
   ~PresetByName() override
   {
-    if (oldHome.empty()) ::unsetenv("HOME");
-    else ::setenv("HOME", oldHome.c_str(), 1);
+    if (oldHome.empty())
+      ::unsetenv("HOME");
+    else
+      ::setenv("HOME", oldHome.c_str(), 1);
   }
 
   ToolRun run(const std::vector<std::string>& arguments) { return runTool(tool, arguments, logs.path()); }
@@ -218,8 +229,7 @@ TEST_F(PresetByName, AnUnknownNameGetsOneLineWithTheClosestNames)
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(result.err, "zembrel-render: --preset: no file 'zorblax padd' and no preset of that name in "
-                            + builtPresets.string() + " or " + userFolder
-                            + "; closest: Zorblax Pad, Zorblax Pads\n");
+                            + builtPresets.string() + " or " + userFolder + "; closest: Zorblax Pad, Zorblax Pads\n");
   EXPECT_FALSE(fileExists(scratch.file("out.wav")));
 }
 

@@ -25,14 +25,14 @@ inline void appendBigEndian(Bytes& to, uint32_t value, int byteCount)
 
 inline Bytes variableLength(uint32_t value)
 {
-  Bytes reversed{uint8_t(value & 0x7f)};
+  Bytes reversed {uint8_t(value & 0x7f)};
   while (value >>= 7) reversed.push_back(uint8_t(0x80 | (value & 0x7f)));
   return Bytes(reversed.rbegin(), reversed.rend());
 }
 
 inline Bytes header(uint16_t format, uint16_t tracks, uint16_t division, uint32_t length = 6)
 {
-  Bytes bytes{'M', 'T', 'h', 'd'};
+  Bytes bytes {'M', 'T', 'h', 'd'};
   appendBigEndian(bytes, length, 4);
   appendBigEndian(bytes, format, 2);
   appendBigEndian(bytes, tracks, 2);
@@ -114,9 +114,8 @@ inline Bytes notesFile(const std::vector<TimedNote>& notes)
     events.push_back({note.startTick, true, &note});
     events.push_back({note.startTick + note.lengthTicks, false, &note});
   }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    return a.tick != b.tick ? a.tick < b.tick : !a.on && b.on;
-  });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : !a.on && b.on; });
   TrackEvents track;
   uint32_t now = 0;
   for (const Event& event : events) {

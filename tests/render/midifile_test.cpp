@@ -19,7 +19,7 @@ Score parse(const Bytes& file)
 {
   std::vector<std::string> warnings;
   Score score = parseMidiFile(file, warnings);
-  EXPECT_EQ(warnings, std::vector<std::string>{});
+  EXPECT_EQ(warnings, std::vector<std::string> {});
   return score;
 }
 
@@ -35,13 +35,13 @@ Bytes riffMidi(const Bytes& standardFile)
   auto littleEndian = [](Bytes& to, uint32_t value) {
     for (int i = 0; i < 4; ++i) to.push_back(uint8_t(value >> (8 * i)));
   };
-  Bytes body{'R', 'M', 'I', 'D', 'D', 'I', 'S', 'P'};
+  Bytes body {'R', 'M', 'I', 'D', 'D', 'I', 'S', 'P'};
   littleEndian(body, 3);
   append(body, {'a', 'b', 'c', 0});
   append(body, {'d', 'a', 't', 'a'});
   littleEndian(body, uint32_t(standardFile.size()));
   append(body, standardFile);
-  Bytes file{'R', 'I', 'F', 'F'};
+  Bytes file {'R', 'I', 'F', 'F'};
   littleEndian(file, uint32_t(body.size()));
   append(file, body);
   return file;
@@ -85,13 +85,13 @@ TEST(MidiFileEvents, RunningStatusRepeatsTheLastStatus)
 TEST(MidiFileEvents, ControllersBendAndPressureAreKeptOtherMessagesSkipped)
 {
   const Score score = parseSingleTrack(TrackEvents()
-                                           .raw(0, {0xc0, 5})             // program change: not kept
-                                           .raw(0, {0xa0, 60, 10})        // poly pressure: not kept
-                                           .raw(0, {0xf0, 0x03, 1, 2, 0xf7}) // system exclusive
+                                           .raw(0, {0xc0, 5})                              // program change: not kept
+                                           .raw(0, {0xa0, 60, 10})                         // poly pressure: not kept
+                                           .raw(0, {0xf0, 0x03, 1, 2, 0xf7})               // system exclusive
                                            .raw(0, {0xff, 0x03, 0x04, 'S', 'y', 'n', 'h'}) // track name
                                            .controlChange(5, 2, 7, 99)
-                                           .raw(5, {0xe2, 0x00, 0x40})  // pitch bend centre
-                                           .raw(5, {0xe2, 0x7f, 0x7f})  // pitch bend top
+                                           .raw(5, {0xe2, 0x00, 0x40}) // pitch bend centre
+                                           .raw(5, {0xe2, 0x7f, 0x7f}) // pitch bend top
                                            .raw(5, {0xd2, 33})
                                            .endOfTrack());
 
@@ -186,9 +186,13 @@ TEST(MidiFileTolerance, ForgivenFaultsPlayWithOneWarningEach)
   };
   const Case cases[] = {
       {"RMID file", riffMidi(intact), {60, 60}, "an RMID file"},
-      {"track chunk longer than the file", chunkClaimsTooMuch, {60, 60},
+      {"track chunk longer than the file",
+       chunkClaimsTooMuch,
+       {60, 60},
        "track 1's chunk claims 256 bytes but only 13 remain in the file; reading it to the end of the file"},
-      {"format 0 with two tracks", midiFile(0, 480, {notes, moreNotes}), {60, 64, 60, 64},
+      {"format 0 with two tracks",
+       midiFile(0, 480, {notes, moreNotes}),
+       {60, 64, 60, 64},
        "format 0 has a single track, but this file declares 2; playing them all together"},
   };
   for (const Case& c : cases) {
@@ -206,7 +210,8 @@ TEST(MidiFileTolerance, ForgivenFaultsPlayWithOneWarningEach)
 TEST(MidiFileTolerance, AnRmidFileIsReadAsTheFileItWraps)
 {
   const Bytes conductor = TrackEvents().tempo(0, 400000).endOfTrack().bytes();
-  const Bytes notes = TrackEvents().noteOn(10, 2, 60, 90).controlChange(20, 2, 7, 50).noteOff(30, 2, 60).endOfTrack().bytes();
+  const Bytes notes =
+      TrackEvents().noteOn(10, 2, 60, 90).controlChange(20, 2, 7, 50).noteOff(30, 2, 60).endOfTrack().bytes();
   const Bytes standard = midiFile(1, 96, {conductor, notes});
   const Score plain = parse(standard);
   std::vector<std::string> warnings;
@@ -251,7 +256,7 @@ std::vector<MalformedCase> malformedCases()
       {"empty file", {}, "not a MIDI file"},
       {"wrong magic", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0}, "not a MIDI file"},
       {"header too short", header(0, 1, 480, 4), "bad MIDI header: it is 4 bytes long"},
-      {"header cut", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}, "bad MIDI header: the file ends inside it"},
+      {"header cut", Bytes {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}, "bad MIDI header: the file ends inside it"},
       {"format 2", midiFile(2, 480, {goodTrack}), "MIDI format 2"},
       {"format 7", midiFile(7, 480, {goodTrack}), "bad MIDI header: format 7 does not exist"},
       {"no tracks", header(1, 0, 480), "declares no tracks"},
@@ -279,8 +284,7 @@ std::vector<MalformedCase> malformedCases()
        "meta event 0x58 (time signature) has length 3; it must be 4"},
       {"sequence number of length 1", midiFile(0, 480, {TrackEvents().raw(0, {0xff, 0x00, 0x01, 7}).bytes()}),
        "has length 1; it must be 0 or 2"},
-      {"tempo of zero", midiFile(0, 480, {TrackEvents().tempo(0, 0).endOfTrack().bytes()}),
-       "tempo of 0 microseconds"},
+      {"tempo of zero", midiFile(0, 480, {TrackEvents().tempo(0, 0).endOfTrack().bytes()}), "tempo of 0 microseconds"},
       {"data byte without status", midiFile(0, 480, {TrackEvents().raw(0, {60, 90}).bytes()}),
        "track 1 at byte 23: data byte 0x3c without a status byte"},
       {"status where data belongs", midiFile(0, 480, {TrackEvents().raw(0, {0x90, 60, 0x80, 60, 0}).bytes()}),
@@ -327,7 +331,8 @@ TEST(MidiFileErrors, ReadingNamesTheFileAndTheProblem)
     readMidiFile(path, warnings);
     ADD_FAILURE() << "parsed a file with division 0";
   } catch (const MidiFileError& error) {
-    EXPECT_EQ(std::string(error.what()), std::string(path) + ": bad MIDI header: the time division is 0 ticks per quarter note");
+    EXPECT_EQ(std::string(error.what()),
+              std::string(path) + ": bad MIDI header: the time division is 0 ticks per quarter note");
   }
   std::remove(path);
 }

@@ -74,9 +74,8 @@ TEST(CommandLine, SettingsKeepTheirOrderAndSplitAtTheFirstEquals)
 
 TEST(CommandLine, ASettingsFileTakesItsPlaceAmongTheSettings)
 {
-  const RenderOptions options =
-      parseCommandLine({"--set", "Cutoff=500", "--set-file", "pad.txt", "--set-file=more.txt", "--set", "Gain=-6 dB",
-                        "--save-preset", "p.vstpreset"});
+  const RenderOptions options = parseCommandLine({"--set", "Cutoff=500", "--set-file", "pad.txt", "--set-file=more.txt",
+                                                  "--set", "Gain=-6 dB", "--save-preset", "p.vstpreset"});
   ASSERT_EQ(options.settings.size(), 4u);
   EXPECT_EQ(options.settings[0].title, "Cutoff");
   EXPECT_EQ(options.settings[1].settingsFile, "pad.txt");

@@ -64,8 +64,7 @@ struct PathKind {
 std::vector<PathKind> pathKinds()
 {
   return {
-      {"new file",
-       [](const ScratchDirectory& s) { return s.file("new.bin"); },
+      {"new file", [](const ScratchDirectory& s) { return s.file("new.bin"); },
        [](const ScratchDirectory& s) {
          EXPECT_EQ(fileContents(s.file("new.bin")), newBytes);
          EXPECT_EQ(statusOf(s.file("new.bin")).st_mode & 07777, 0644u) << "umask 022";
@@ -228,7 +227,7 @@ TEST(OutputFile, AHardLinkedFileOnAFullDiskKeepsItsOldBytesUnderBothNames)
   EXPECT_TRUE(fileContents(take) == oldFile) << "the first name lost its old bytes";
   EXPECT_TRUE(fileContents(other) == oldFile) << "the second name lost its old bytes";
   EXPECT_EQ(statusOf(take).st_nlink, 2u);
-  EXPECT_EQ(sorted(scratch.entries()), (std::vector<std::string>{"filler", "other.wav", "take.wav"}));
+  EXPECT_EQ(sorted(scratch.entries()), (std::vector<std::string> {"filler", "other.wav", "take.wav"}));
 
   // With the room, the same write goes through under both names.
   ::unlink(scratch.file("filler").c_str());
@@ -310,7 +309,7 @@ TEST(OutputFile, AFileTheUserMayNotWriteIsRefusedBeforeAnythingIsWritten)
       EXPECT_EQ(fileContents(path), oldBytes);
       EXPECT_EQ(statusOf(path).st_mode & 07777, 0444u);
     }
-    EXPECT_EQ(sorted(scratch.entries()), (std::vector<std::string>{"linked-too.wav", "linked.wav", "single.wav"}))
+    EXPECT_EQ(sorted(scratch.entries()), (std::vector<std::string> {"linked-too.wav", "linked.wav", "single.wav"}))
         << "no temporary file";
   });
 }
@@ -342,7 +341,7 @@ TEST(OutputFile, AFifoIsWrittenStraightIntoAtCommit)
   }
   EXPECT_EQ(reader.get(), "headbody");
   EXPECT_TRUE(S_ISFIFO(statusOf(fifo).st_mode));
-  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"pipe"});
+  EXPECT_EQ(scratch.entries(), std::vector<std::string> {"pipe"});
 }
 
 TEST(OutputFile, PathsThatAreNoFileAreRefusedByName)

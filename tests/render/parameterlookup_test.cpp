@@ -7,14 +7,10 @@ namespace Render {
 namespace {
 
 const std::vector<ParameterName> parameters = {
-    {27, "Cutoff", "Cutoff"},
-    {38, "CutoffAmount", "CutoffAmount"},
-    {28, "Resonance", "Resonance"},
-    {18, "FM Osc1 to Sync1", "FM Osc1 to Sync1"},
-    {49, "ModNoise", "LFO/Noise Mix"},
-    {21, "Gain", "Gain"},
-    {22, "GainAttack", "GainAttack"},
-    {40, "Key to Cutoff", "Key to Cutoff"},
+    {27, "Cutoff", "Cutoff"},          {38, "CutoffAmount", "CutoffAmount"},
+    {28, "Resonance", "Resonance"},    {18, "FM Osc1 to Sync1", "FM Osc1 to Sync1"},
+    {49, "ModNoise", "LFO/Noise Mix"}, {21, "Gain", "Gain"},
+    {22, "GainAttack", "GainAttack"},  {40, "Key to Cutoff", "Key to Cutoff"},
 };
 
 TEST(ParameterLookup, FindsByTitleShortTitleOrLooseSpelling)
@@ -24,9 +20,9 @@ TEST(ParameterLookup, FindsByTitleShortTitleOrLooseSpelling)
     int index;
   };
   const Case cases[] = {
-      {"Cutoff", 0},         {"CutoffAmount", 1},   {"LFO/Noise Mix", 4}, {"ModNoise", 4},
-      {"cutoff", 0},         {"fm osc1 to sync1", 3}, {"FMOsc1toSync1", 3}, {"GAIN", 5},
-      {"Cutof", -1},         {"", -1},              {"Gain Attack", 6},
+      {"Cutoff", 0},           {"CutoffAmount", 1},  {"LFO/Noise Mix", 4}, {"ModNoise", 4}, {"cutoff", 0},
+      {"fm osc1 to sync1", 3}, {"FMOsc1toSync1", 3}, {"GAIN", 5},          {"Cutof", -1},   {"", -1},
+      {"Gain Attack", 6},
   };
   for (const Case& c : cases) EXPECT_EQ(findParameter(parameters, c.asked), c.index) << c.asked;
 }
@@ -58,17 +54,14 @@ TEST(ParameterLookup, SuggestsTheClosestTitlesBestFirst)
 TEST(ParameterLookup, SuggestsClosestNamesOfAnyListIgnoringCaseAndSpaces)
 {
   const std::vector<std::string> presets = {"Warm Pad", "Glass Pad", "Round Sub Bass", "Reese Bass", "Wind"};
-  EXPECT_EQ(closestNames(presets, "warm padd"), (std::vector<std::string>{"Warm Pad"}));
-  EXPECT_EQ(closestNames(presets, "BASS"), (std::vector<std::string>{"Reese Bass", "Round Sub Bass"}));
-  EXPECT_EQ(closestNames(presets, "roundsub"), (std::vector<std::string>{"Round Sub Bass"}));
-  EXPECT_EQ(closestNames(presets, "pad", 1), (std::vector<std::string>{"Warm Pad"}));
+  EXPECT_EQ(closestNames(presets, "warm padd"), (std::vector<std::string> {"Warm Pad"}));
+  EXPECT_EQ(closestNames(presets, "BASS"), (std::vector<std::string> {"Reese Bass", "Round Sub Bass"}));
+  EXPECT_EQ(closestNames(presets, "roundsub"), (std::vector<std::string> {"Round Sub Bass"}));
+  EXPECT_EQ(closestNames(presets, "pad", 1), (std::vector<std::string> {"Warm Pad"}));
   EXPECT_TRUE(closestNames(presets, "Trumpet").empty());
 }
 
-TEST(ParameterLookup, SuggestionsAreLimitedInNumber)
-{
-  EXPECT_EQ(closestTitles(parameters, "a", 2).size(), 2u);
-}
+TEST(ParameterLookup, SuggestionsAreLimitedInNumber) { EXPECT_EQ(closestTitles(parameters, "a", 2).size(), 2u); }
 
 } // namespace
 } // namespace Render

@@ -19,8 +19,14 @@ ScoreEvent note(ScoreEvent::Kind kind, uint64_t tick, uint8_t pitch, uint8_t cha
   return event;
 }
 
-ScoreEvent on(uint64_t tick, uint8_t pitch, uint8_t channel = 0) { return note(ScoreEvent::Kind::noteOn, tick, pitch, channel); }
-ScoreEvent off(uint64_t tick, uint8_t pitch, uint8_t channel = 0) { return note(ScoreEvent::Kind::noteOff, tick, pitch, channel, 0); }
+ScoreEvent on(uint64_t tick, uint8_t pitch, uint8_t channel = 0)
+{
+  return note(ScoreEvent::Kind::noteOn, tick, pitch, channel);
+}
+ScoreEvent off(uint64_t tick, uint8_t pitch, uint8_t channel = 0)
+{
+  return note(ScoreEvent::Kind::noteOff, tick, pitch, channel, 0);
+}
 
 ScoreEvent controller(uint64_t tick, uint8_t number, uint8_t value, uint8_t channel = 0)
 {
@@ -44,7 +50,8 @@ Score scoreOf(std::vector<ScoreEvent> events, uint64_t endTick = 0)
 
 TEST(Performance, EventsLandOnTheirSample)
 {
-  const Performance performance = schedulePerformance(scoreOf({on(0, 60), on(96, 64), off(960, 60), off(1920, 64)}), 48000);
+  const Performance performance =
+      schedulePerformance(scoreOf({on(0, 60), on(96, 64), off(960, 60), off(1920, 64)}), 48000);
   ASSERT_EQ(performance.events.size(), 4u);
   const int64_t samples[] = {0, 4800, 48000, 96000};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(performance.events[i].sample, samples[i]) << i;
@@ -55,8 +62,7 @@ TEST(Performance, EventsLandOnTheirSample)
 
 TEST(Performance, OverlappingNotesOfOnePitchGetTheirOwnIdsAndEndOldestFirst)
 {
-  const Performance performance =
-      schedulePerformance(scoreOf({on(0, 60), on(10, 60), off(20, 60), off(30, 60)}), 960);
+  const Performance performance = schedulePerformance(scoreOf({on(0, 60), on(10, 60), off(20, 60), off(30, 60)}), 960);
   ASSERT_EQ(performance.events.size(), 4u);
   const int32_t first = performance.events[0].noteId;
   const int32_t second = performance.events[1].noteId;
@@ -100,8 +106,8 @@ TEST(Performance, AllNotesOffReleasesOnlyItsChannel)
 {
   for (uint8_t number : {uint8_t(120), uint8_t(123)}) {
     SCOPED_TRACE(int(number));
-    const Performance performance =
-        schedulePerformance(scoreOf({on(0, 60, 0), on(0, 64, 0), on(0, 67, 5), controller(50, number, 0, 0)}, 100), 960);
+    const Performance performance = schedulePerformance(
+        scoreOf({on(0, 60, 0), on(0, 64, 0), on(0, 67, 5), controller(50, number, 0, 0)}, 100), 960);
     // Three note-ons, the controller itself, two note-offs at tick 50 and
     // the channel-5 note at the end.
     ASSERT_EQ(performance.events.size(), 7u);
@@ -124,7 +130,8 @@ TEST(Performance, ControllerValuesAreNormalized)
   ScoreEvent pressure;
   pressure.kind = ScoreEvent::Kind::channelPressure;
   pressure.data1 = 127;
-  const Performance performance = schedulePerformance(scoreOf({controller(0, 7, 127), controller(0, 11, 0), bend, pressure}), 960);
+  const Performance performance =
+      schedulePerformance(scoreOf({controller(0, 7, 127), controller(0, 11, 0), bend, pressure}), 960);
 
   ASSERT_EQ(performance.events.size(), 4u);
   EXPECT_EQ(performance.events[0].controller, 7);

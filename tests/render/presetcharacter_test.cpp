@@ -78,16 +78,16 @@ TEST(FactoryPresetCharacter, TheMeasureTellsTheNearTwinsThatOnceShipped)
   // low-passes that open slowly. Against one of them, the same sound
   // plucked is far away.
   const std::vector<std::string> slowStrings = {
-    "Osc1Cent=-6 ct", "Osc2Semi=-12 st", "Osc2Cent=+5 ct", "Osc2Gain=-5 dB", "Cutoff=350 Hz",
-    "Key to Cutoff=+0.4", "Resonance=0.4", "Saturation=0 dB", "FilterEnvAttack=2 s", "FilterEnvDecay=4 s",
-    "FilterEnvSustain=0.60", "FilterEnvRelease=3 s", "CutoffAmount=+0.3", "GainAttack=200 ms",
-    "GainSustain=-1 dB", "GainRelease=2 s", "LFO Frequency=2.2 Hz", "LFO to Freq1=0.003"};
+      "Osc1Cent=-6 ct",        "Osc2Semi=-12 st",      "Osc2Cent=+5 ct",    "Osc2Gain=-5 dB",      "Cutoff=350 Hz",
+      "Key to Cutoff=+0.4",    "Resonance=0.4",        "Saturation=0 dB",   "FilterEnvAttack=2 s", "FilterEnvDecay=4 s",
+      "FilterEnvSustain=0.60", "FilterEnvRelease=3 s", "CutoffAmount=+0.3", "GainAttack=200 ms",   "GainSustain=-1 dB",
+      "GainRelease=2 s",       "LFO Frequency=2.2 Hz", "LFO to Freq1=0.003"};
   const std::vector<std::string> warmPad = {
-    "Osc2Semi=-12 st", "Osc1Cent=-6 ct", "Osc2Cent=+6 ct", "Osc2Gain=-3 dB", "Cutoff=500 Hz",
-    "Key to Cutoff=+0.35", "Resonance=0.4", "Saturation=0 dB", "FilterEnvAttack=1.5 s", "FilterEnvDecay=3 s",
-    "FilterEnvSustain=0.40", "FilterEnvRelease=3 s", "CutoffAmount=+0.25", "GainAttack=200 ms",
-    "GainDecay=4 s", "GainSustain=-2 dB", "GainRelease=2.5 s", "GainEnvCurve=0.50", "LFO Frequency=0.25 Hz",
-    "LFO to Freq2=0.004"};
+      "Osc2Semi=-12 st",       "Osc1Cent=-6 ct",      "Osc2Cent=+6 ct",        "Osc2Gain=-3 dB",
+      "Cutoff=500 Hz",         "Key to Cutoff=+0.35", "Resonance=0.4",         "Saturation=0 dB",
+      "FilterEnvAttack=1.5 s", "FilterEnvDecay=3 s",  "FilterEnvSustain=0.40", "FilterEnvRelease=3 s",
+      "CutoffAmount=+0.25",    "GainAttack=200 ms",   "GainDecay=4 s",         "GainSustain=-2 dB",
+      "GainRelease=2.5 s",     "GainEnvCurve=0.50",   "LFO Frequency=0.25 Hz", "LFO to Freq2=0.004"};
   std::vector<std::string> plucked = warmPad;
   plucked.insert(plucked.end(), {"GainAttack=1 ms", "GainDecay=400 ms", "GainSustain=-100 dB", "GainRelease=100 ms"});
 
@@ -139,23 +139,22 @@ struct DecayClaim {
 // Church Bell rang for 4.7 s after "a long hum", Glass Bell 3.4 s,
 // Electric Piano 2.8 s, Harp 2.3 s "ringing out for seconds".
 const DecayClaim decayClaims[] = {
-  {"Bells/Church Bell", "a long hum", Claim::ringsAtLeast, 8.0},
-  {"Bells/Glass Bell", "ringing on", Claim::ringsAtLeast, 5.0},
-  {"Keys/Electric Piano", "as it rings", Claim::ringsAtLeast, 4.0},
-  {"Plucks/Harp", "ringing out for seconds", Claim::ringsAtLeast, 3.0},
-  {"Bells/Music Box", "a short ring", Claim::ringsAtMost, 2.0},
-  {"Strings/Pizzicato Strings", "a short, woody decay", Claim::ringsAtMost, 1.0},
-  {"Strings/Slow Strings", "a long release", Claim::releasesAtLeast, 2.0},
-  {"Brass/Soft Horns", "held chords", Claim::holds, 0.0},
-  {"Effects/Alien Drone", "drone", Claim::holds, 0.0},
+    {"Bells/Church Bell", "a long hum", Claim::ringsAtLeast, 8.0},
+    {"Bells/Glass Bell", "ringing on", Claim::ringsAtLeast, 5.0},
+    {"Keys/Electric Piano", "as it rings", Claim::ringsAtLeast, 4.0},
+    {"Plucks/Harp", "ringing out for seconds", Claim::ringsAtLeast, 3.0},
+    {"Bells/Music Box", "a short ring", Claim::ringsAtMost, 2.0},
+    {"Strings/Pizzicato Strings", "a short, woody decay", Claim::ringsAtMost, 1.0},
+    {"Strings/Slow Strings", "a long release", Claim::releasesAtLeast, 2.0},
+    {"Brass/Soft Horns", "held chords", Claim::holds, 0.0},
+    {"Effects/Alien Drone", "drone", Claim::holds, 0.0},
 };
 
 void PrintTo(const DecayClaim& c, std::ostream* out) { *out << c.preset << ": '" << c.words << "'"; }
 
 // The words of a description that speak of how long a sound lasts.
-const std::set<std::string> decayWords = {"long",  "ring",    "rings", "ringing", "held",  "hold",
-                                          "holds", "sustain", "short", "decay",   "decays", "release",
-                                          "drone", "hum",     "fades", "fading"};
+const std::set<std::string> decayWords = {"long",  "ring",  "rings",  "ringing", "held",  "hold", "holds", "sustain",
+                                          "short", "decay", "decays", "release", "drone", "hum",  "fades", "fading"};
 
 // The seconds from a frame to the last frame above `level`, or infinity
 // when the sound is still above it at `end` frames.
@@ -177,7 +176,7 @@ TEST_P(DescribedDecay, IsWhatThePresetDoes)
 {
   const DecayClaim& c = GetParam();
   ASSERT_NE(presetDescription(c.preset).find(c.words), std::string::npos)
-    << "the description no longer says '" << c.words << "': " << presetDescription(c.preset);
+      << "the description no longer says '" << c.words << "': " << presetDescription(c.preset);
   if (c.claim == Claim::releasesAtLeast) {
     const double held = 2.0;
     const Sound note = player.play(c.preset, {{0, ticksAt(held), notePitch, 100}}, {"--max-tail", "20"});
@@ -197,12 +196,8 @@ TEST_P(DescribedDecay, IsWhatThePresetDoes)
   const size_t peak = size_t(std::max_element(frames.begin(), frames.end()) - frames.begin());
   const double ring = secondsAbove(frames, peak, frames[peak] - 60.0, size_t(held / frameSeconds));
   switch (c.claim) {
-    case Claim::ringsAtLeast:
-      EXPECT_GE(ring, c.seconds) << "seconds from the peak to 60 dB below it";
-      break;
-    case Claim::ringsAtMost:
-      EXPECT_LE(ring, c.seconds) << "seconds from the peak to 60 dB below it";
-      break;
+    case Claim::ringsAtLeast: EXPECT_GE(ring, c.seconds) << "seconds from the peak to 60 dB below it"; break;
+    case Claim::ringsAtMost: EXPECT_LE(ring, c.seconds) << "seconds from the peak to 60 dB below it"; break;
     default: {
       const double later = amplitudeDb(rms(note.left, note.at(5.0), note.at(6.0)));
       EXPECT_GT(later, frames[peak] - 10.0) << "the level 5 s on against the peak";

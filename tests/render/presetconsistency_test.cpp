@@ -39,8 +39,8 @@ protected:
   // preset (none: the default sound) at the rate; the left channel.
   std::vector<float> render(const std::string& preset, double rate, const std::vector<TimedNote>& notes = {})
   {
-    std::vector<std::string> arguments = {"--quiet", "--format", "float", "--rate", std::to_string(int(rate)),
-                                          "-o", scratch.file("out.wav")};
+    std::vector<std::string> arguments = {
+        "--quiet", "--format", "float", "--rate", std::to_string(int(rate)), "-o", scratch.file("out.wav")};
     if (!preset.empty()) {
       arguments.push_back("--preset");
       arguments.push_back((builtPresets / (preset + ".vstpreset")).string());
@@ -48,7 +48,7 @@ protected:
     if (!notes.empty()) {
       const Bytes file = notesFile(notes);
       std::ofstream(scratch.file("notes.mid"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+          .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
       arguments.push_back(scratch.file("notes.mid"));
     }
     const ToolRun run = runTool(tool, arguments, logs.path());
@@ -68,29 +68,29 @@ protected:
 // that the same sound at every rate does not cover, each with its own bound:
 // a sound that changed more would have gone wrong in another way.
 const std::map<std::string, double> rateDependentBrightness = {
-  // A low-resonance low-pass tuned near 20 kHz, which the filter's design
-  // places nearer its rate's Nyquist frequency at 44.1 kHz than at 96 kHz:
-  // brighter at the lower rates. With the filter bypassed they agree within
-  // 0.3 %.
-  {"Bells/Glass Bell", 0.25},
-  {"Bells/Church Bell", 0.15},
-  {"Plucks/Kalimba", 0.20},
-  // A resonance made by feeding the filter's output back a sample later,
-  // which is a shorter time at a higher rate: the peak stands higher at
-  // 96 kHz (1.22 times the centroid; 1.04 at 48 kHz).
-  {"Basses/Acid Bass", 0.25},
-  // Saws whose transition regions last a number of samples, not a time, and
-  // hard sync and driven shapers that alias: darker or brighter with the
-  // rate.
-  {"Leads/Sync Lead", 0.10},
-  {"Strings/Pizzicato Strings", 0.10},
-  {"Effects/Laser Zap", 0.25},
-  // Pink noise made sample by sample: its band follows the rate.
-  {"Leads/Breathy Flute", 0.10},
-  // Chords struck again while their last notes still ring: a voice restarted
-  // while it sounds does not fade in, and its start's spectrum widens with
-  // the rate. With a release too short for that they agree within 1 %.
-  {"Bells/Music Box", 0.12},
+    // A low-resonance low-pass tuned near 20 kHz, which the filter's design
+    // places nearer its rate's Nyquist frequency at 44.1 kHz than at 96 kHz:
+    // brighter at the lower rates. With the filter bypassed they agree within
+    // 0.3 %.
+    {"Bells/Glass Bell", 0.25},
+    {"Bells/Church Bell", 0.15},
+    {"Plucks/Kalimba", 0.20},
+    // A resonance made by feeding the filter's output back a sample later,
+    // which is a shorter time at a higher rate: the peak stands higher at
+    // 96 kHz (1.22 times the centroid; 1.04 at 48 kHz).
+    {"Basses/Acid Bass", 0.25},
+    // Saws whose transition regions last a number of samples, not a time, and
+    // hard sync and driven shapers that alias: darker or brighter with the
+    // rate.
+    {"Leads/Sync Lead", 0.10},
+    {"Strings/Pizzicato Strings", 0.10},
+    {"Effects/Laser Zap", 0.25},
+    // Pink noise made sample by sample: its band follows the rate.
+    {"Leads/Breathy Flute", 0.10},
+    // Chords struck again while their last notes still ring: a voice restarted
+    // while it sounds does not fade in, and its start's spectrum widens with
+    // the rate. With a release too short for that they agree within 1 %.
+    {"Bells/Music Box", 0.12},
 };
 
 class PresetBrightness : public PresetRender, public ::testing::WithParamInterface<std::string> {};
@@ -109,7 +109,8 @@ TEST_P(PresetBrightness, IsTheSameAt48And96KilohertzAsAt44Point1)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Factory, PresetBrightness, ::testing::ValuesIn(Steinberg::Synth::presettext::presetNames(presetSources)),
+INSTANTIATE_TEST_SUITE_P(Factory, PresetBrightness,
+                         ::testing::ValuesIn(Steinberg::Synth::presettext::presetNames(presetSources)),
                          [](const auto& info) {
                            std::string name;
                            for (char c : info.param)

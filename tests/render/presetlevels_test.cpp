@@ -27,7 +27,8 @@ double integratedLoudness(const Sound& sound)
 std::vector<float> sine(double frequency, double amplitude, double rate, double seconds)
 {
   std::vector<float> samples(size_t(seconds * rate));
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(amplitude * std::sin(2.0 * M_PI * frequency * double(i) / rate));
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = float(amplitude * std::sin(2.0 * M_PI * frequency * double(i) / rate));
   return samples;
 }
 
@@ -83,13 +84,14 @@ TEST(FactoryPresets, PlayTheDemoPhraseWithin3dBOfTheirMedianLoudness)
   // They spanned 14 dB: Bright Pluck -31 LUFS, Fat Saw Lead -17.
   PresetPlayer player;
   std::vector<std::pair<std::string, double>> loudness;
-  for (const std::string& preset : factoryPresetNames()) loudness.push_back({preset, integratedLoudness(player.play(preset))});
+  for (const std::string& preset : factoryPresetNames())
+    loudness.push_back({preset, integratedLoudness(player.play(preset))});
   ASSERT_GE(loudness.size(), 24u);
   std::vector<double> values;
   for (const auto& [preset, value] : loudness) values.push_back(value);
   std::sort(values.begin(), values.end());
-  const double median = values.size() % 2 ? values[values.size() / 2]
-                                          : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2.0;
+  const double median =
+      values.size() % 2 ? values[values.size() / 2] : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2.0;
   std::ostringstream all;
   for (const auto& [preset, value] : loudness) all << "\n  " << preset << ": " << value << " LUFS";
   for (const auto& [preset, value] : loudness)

@@ -45,7 +45,10 @@ inline std::string presetDescription(const std::string& preset)
 }
 
 // A gtest name for Category/Name.
-inline std::string presetTestName(const std::string& preset) { return Steinberg::Synth::presettext::presetIdentifier(preset); }
+inline std::string presetTestName(const std::string& preset)
+{
+  return Steinberg::Synth::presettext::presetIdentifier(preset);
+}
 
 class PresetPlayer {
 public:
@@ -80,7 +83,7 @@ private:
     if (!notes.empty()) {
       const Bytes file = notesFile(notes);
       std::ofstream(scratch.file("notes.mid"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+          .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
       arguments.push_back(scratch.file("notes.mid"));
     }
     ::unlink(scratch.file("out.wav").c_str());

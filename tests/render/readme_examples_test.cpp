@@ -141,9 +141,9 @@ double integratedLoudness(const Sound& sound)
 TEST(ReadmeSplitsCommandsAsTheShellDoes, QuotesAndBackslashes)
 {
   EXPECT_EQ(shellWords(R"(zembrel-render -o a.wav --set "Osc2Semi=+7 st" --set 'Key to Cutoff=0.5' a\ b)"),
-            (std::vector<std::string>{"zembrel-render", "-o", "a.wav", "--set", "Osc2Semi=+7 st", "--set",
-                                      "Key to Cutoff=0.5", "a b"}));
-  EXPECT_EQ(shellWords(R"(  x  "a \"b\"" "" )"), (std::vector<std::string>{"x", "a \"b\"", ""}));
+            (std::vector<std::string> {"zembrel-render", "-o", "a.wav", "--set", "Osc2Semi=+7 st", "--set",
+                                       "Key to Cutoff=0.5", "a b"}));
+  EXPECT_EQ(shellWords(R"(  x  "a \"b\"" "" )"), (std::vector<std::string> {"x", "a \"b\"", ""}));
 }
 
 // The user's environment for the examples, put back afterwards.

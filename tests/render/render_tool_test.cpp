@@ -27,7 +27,8 @@ const std::string tool = ZEMBREL_RENDER_TOOL;
 
 void writeBytes(const std::string& path, const Bytes& bytes)
 {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
@@ -92,7 +93,7 @@ TEST_F(RenderTool, TheDemoIsAnAudibleStereoFileOfTheRequestedFormat)
     EXPECT_LE(sound.info.frames, 12 * c.rate);
     EXPECT_GT(rms(sound.left, 0, sound.left.size()), 1e-3);
     EXPECT_EQ(sound.left, sound.right);
-    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"demo.wav"}) << "no temporary file stays behind";
+    EXPECT_EQ(scratch.entries(), std::vector<std::string> {"demo.wav"}) << "no temporary file stays behind";
   }
 }
 
@@ -170,7 +171,7 @@ TEST_F(RenderTool, ControllersReachThePlugInThroughItsMidiMapping)
     uint8_t controller;
     bool changesLevel;
   };
-  for (const Case& c : {Case{7, true}, Case{11, true}, Case{1, false}}) {
+  for (const Case& c : {Case {7, true}, Case {11, true}, Case {1, false}}) {
     SCOPED_TRACE(int(c.controller));
     const Bytes track = TrackEvents()
                             .controlChange(0, 0, c.controller, 40)
@@ -206,7 +207,8 @@ TEST_F(RenderTool, AnOrdinaryMidiFileWithVolumeAndExpressionPlaysBelowFullScale)
   };
   const Sound plain = chordFile(false, "plain");
   const Sound withControllers = chordFile(true, "controllers");
-  const double ratio = rms(withControllers.left, 0, withControllers.left.size()) / rms(plain.left, 0, plain.left.size());
+  const double ratio =
+      rms(withControllers.left, 0, withControllers.left.size()) / rms(plain.left, 0, plain.left.size());
   EXPECT_NEAR(20.0 * std::log10(ratio), -4.15, 0.2);
   float peak = 0.0f;
   for (float v : withControllers.left) peak = std::max(peak, std::fabs(v));
@@ -323,9 +325,10 @@ TEST_F(RenderTool, ValuesTakeTheWordsAndUnitsThePlugInShows)
   const struct {
     std::vector<std::string> words, numbers;
   } cases[] = {
-    {{"--set", "FilterType=bp", "--set", "Osc2PTROrder=Sin"}, {"--set-normalized", "32=0.5", "--set-normalized", "14=1"}},
-    {{"--set", "Cutoff=1.5 kHz"}, {"--set", "Cutoff=1500"}},
-    {{"--set", "GainRelease=250ms"}, {"--set", "GainRelease=0.25"}},
+      {{"--set", "FilterType=bp", "--set", "Osc2PTROrder=Sin"},
+       {"--set-normalized", "32=0.5", "--set-normalized", "14=1"}},
+      {{"--set", "Cutoff=1.5 kHz"}, {"--set", "Cutoff=1500"}},
+      {{"--set", "GainRelease=250ms"}, {"--set", "GainRelease=0.25"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[1]);
@@ -338,9 +341,9 @@ TEST_F(RenderTool, ValuesTakeTheWordsAndUnitsThePlugInShows)
 TEST_F(RenderTool, ASavedPresetRendersTheSameSoundBitForBit)
 {
   const std::string preset = scratch.file("bright.vstpreset");
-  const Sound original = render("original.wav", {"--set", "Cutoff=800", "--set", "Osc2Semi=7",
-                                                 "--set", "GainAttack=0.05", "--set-normalized", "32=0.25",
-                                                 "--save-preset", preset});
+  const Sound original =
+      render("original.wav", {"--set", "Cutoff=800", "--set", "Osc2Semi=7", "--set", "GainAttack=0.05",
+                              "--set-normalized", "32=0.25", "--save-preset", preset});
   const Sound restored = render("restored.wav", {"--preset", preset});
   const Sound plain = render("plain.wav", {});
 
@@ -363,9 +366,9 @@ TEST_F(RenderTool, ASettingsFileSetsWhatTheSameSetOptionsSet)
                             "--save-preset", fromFile, "--quiet"});
   ASSERT_EQ(file.exitCode, 0) << file.err;
   EXPECT_EQ(file.err, "");
-  const ToolRun options = run({"--set", "Resonance=0.8", "--set", "Cutoff=1.25 kHz", "--set", "FilterType=BP",
-                               "--set", "Osc2Gain=\u2212\u221e dB", "--set", "Cutoff=500", "--save-preset",
-                               fromOptions, "--quiet"});
+  const ToolRun options =
+      run({"--set", "Resonance=0.8", "--set", "Cutoff=1.25 kHz", "--set", "FilterType=BP", "--set",
+           "Osc2Gain=\u2212\u221e dB", "--set", "Cutoff=500", "--save-preset", fromOptions, "--quiet"});
   ASSERT_EQ(options.exitCode, 0) << options.err;
   EXPECT_EQ(fileContents(fromFile), fileContents(fromOptions));
 }
@@ -373,14 +376,14 @@ TEST_F(RenderTool, ASettingsFileSetsWhatTheSameSetOptionsSet)
 TEST_F(RenderTool, ASettingsFilesWarningsNameItsLines)
 {
   std::ofstream(scratch.file("sound.txt")) << "Cutoff = 800\nResonance = 0.5\ncutoff = 90 kHz\n";
-  const ToolRun result = run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("p.vstpreset"),
-                              "--quiet"});
+  const ToolRun result =
+      run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("p.vstpreset"), "--quiet"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string where = scratch.file("sound.txt");
   EXPECT_EQ(result.err, "zembrel-render: warning: " + where
                             + ":3: Cutoff=90 kHz is outside the parameter's range; using 20.0 kHz\n"
-                              "zembrel-render: warning: " + where
-                            + ":3: Cutoff is set again (also on line 1); the last value counts\n");
+                              "zembrel-render: warning: "
+                            + where + ":3: Cutoff is set again (also on line 1); the last value counts\n");
 }
 
 TEST_F(RenderTool, SavingAPresetAloneWritesNoSoundAndSaysWhereThePresetIs)
@@ -390,7 +393,7 @@ TEST_F(RenderTool, SavingAPresetAloneWritesNoSoundAndSaysWhereThePresetIs)
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, preset + ": preset saved\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"p.vstpreset"});
+  EXPECT_EQ(scratch.entries(), std::vector<std::string> {"p.vstpreset"});
 
   EXPECT_EQ(run({"--save-preset", preset, "--quiet"}).out, "");
 }
@@ -477,7 +480,7 @@ void RenderTool::interruptRender(const ScratchDirectory& place, int signal)
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_NE(fileContents(errPath).find("interrupted; no file was written"), std::string::npos) << fileContents(errPath);
-  EXPECT_EQ(place.entries(), std::vector<std::string>{"long.mid"});
+  EXPECT_EQ(place.entries(), std::vector<std::string> {"long.mid"});
 }
 
 // Each bad input: the files it needs, the arguments, what the one-line
@@ -501,13 +504,16 @@ std::vector<std::string> midiInput(const ScratchDirectory& scratch, const Bytes&
   return withOutput(scratch, {scratch.file("song.mid")});
 }
 
-std::vector<std::string> bundleInput(const ScratchDirectory& scratch, const std::string& name, const std::string& library)
+std::vector<std::string> bundleInput(const ScratchDirectory& scratch, const std::string& name,
+                                     const std::string& library)
 {
   const std::string bundle = scratch.file(name + ".vst3");
   const std::string directory = bundle + "/Contents/x86_64-linux";
   std::filesystem::create_directories(directory);
-  if (!library.empty()) std::filesystem::copy_file(library, directory + "/" + name + ".so");
-  else writeBytes(directory + "/" + name + ".so", Bytes(64, 0x42));
+  if (!library.empty())
+    std::filesystem::copy_file(library, directory + "/" + name + ".so");
+  else
+    writeBytes(directory + "/" + name + ".so", Bytes(64, 0x42));
   return withOutput(scratch, {"--plugin", bundle});
 }
 
@@ -541,34 +547,64 @@ std::vector<BadInput> badInputs()
       {"MIDI file that is a directory", [](const ScratchDirectory& s) { return withOutput(s, {s.path()}); },
        "not a regular file", 1},
       {"bad header", [=](const ScratchDirectory& s) { return midiInput(s, header(0, 1, 0)); }, "bad MIDI header", 1},
-      {"truncated track", [=](const ScratchDirectory& s) { return midiInput(s, truncated); }, "track 1 is truncated", 1},
+      {"truncated track", [=](const ScratchDirectory& s) { return midiInput(s, truncated); }, "track 1 is truncated",
+       1},
       {"bad variable-length number",
        [=](const ScratchDirectory& s) {
-         return midiInput(s, midiFile(0, 480, {TrackEvents().raw(0, {0x90, 60, 90, 0xff, 0xff, 0xff, 0xff, 0x7f}).bytes()}));
+         return midiInput(
+             s, midiFile(0, 480, {TrackEvents().raw(0, {0x90, 60, 90, 0xff, 0xff, 0xff, 0xff, 0x7f}).bytes()}));
        },
        "bad variable-length number", 1},
       {"bad meta event length",
        [=](const ScratchDirectory& s) {
-         return midiInput(s, midiFile(0, 480, {TrackEvents().raw(0, {0xff, 0x51, 0x02, 0x07, 0xa1}).endOfTrack().bytes()}));
+         return midiInput(
+             s, midiFile(0, 480, {TrackEvents().raw(0, {0xff, 0x51, 0x02, 0x07, 0xa1}).endOfTrack().bytes()}));
        },
        "meta event 0x51 (tempo) has length 2; it must be 3", 1},
-      {"unknown title", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutof=500"}); },
+      {"unknown title",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set", "Cutof=500"});
+       },
        "unknown parameter title 'Cutof'; closest: Cutoff, CutoffAmount, Key to Cutoff", 2},
-      {"unreadable value", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=bright"}); },
+      {"unreadable value",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set", "Cutoff=bright"});
+       },
        "Cutoff: the plug-in cannot read 'bright' as a value", 2},
-      {"a stepped value as a number", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "FilterType=2"}); },
+      {"a stepped value as a number",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set", "FilterType=2"});
+       },
        "FilterType: the plug-in cannot read '2' as a value", 2},
-      {"nan", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Cutoff=nan"}); },
+      {"nan",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set", "Cutoff=nan"});
+       },
        "Cutoff: 'nan' is not a number", 2},
-      {"inf", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Resonance=inf"}); },
+      {"inf",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set", "Resonance=inf"});
+       },
        "Resonance: 'inf' is not a number", 2},
-      {"decimal comma", [](const ScratchDirectory& s) { return withOutput(s, {"--set", "Resonance=0,5"}); },
+      {"decimal comma",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set", "Resonance=0,5"});
+       },
        "Resonance: '0,5' is not a number; decimals take a point: 0.5", 2},
-      {"normalized nan", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "28=nan"}); },
+      {"normalized nan",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set-normalized", "28=nan"});
+       },
        "--set-normalized wants a value from 0 to 1, not 'nan'", 2},
-      {"unknown id", [](const ScratchDirectory& s) { return withOutput(s, {"--set-normalized", "58=0.5"}); },
+      {"unknown id",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set-normalized", "58=0.5"});
+       },
        "the plug-in has no parameter with id 58", 2},
-      {"missing bundle", [](const ScratchDirectory& s) { return withOutput(s, {"--plugin", s.file("Nothing.vst3")}); },
+      {"missing bundle",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--plugin", s.file("Nothing.vst3")});
+       },
        "cannot load the plug-in", 1},
       {"bundle that does not load", [](const ScratchDirectory& s) { return bundleInput(s, "Broken", ""); },
        "cannot load the plug-in", 1},
@@ -582,7 +618,10 @@ std::vector<BadInput> badInputs()
          return withOutput(s, {"--preset", s.file("junk.vstpreset")});
        },
        "is not a VST 3 preset file", 1},
-      {"missing preset", [](const ScratchDirectory& s) { return withOutput(s, {"--preset", s.file("none.vstpreset")}); },
+      {"missing preset",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--preset", s.file("none.vstpreset")});
+       },
        "cannot read preset", 1},
       {"unknown title in a settings file",
        [](const ScratchDirectory& s) { return settingsFileInput(s, "# dark\nResonance = 0.5\nCutof = 500\n"); },
@@ -594,7 +633,9 @@ std::vector<BadInput> badInputs()
        [](const ScratchDirectory& s) { return settingsFileInput(s, "Cutoff: 500\n"); },
        "sound.txt:1: wants TITLE = VALUE, not 'Cutoff: 500'", 2},
       {"missing settings file",
-       [](const ScratchDirectory& s) { return withOutput(s, {"--set-file", s.file("none.txt")}); },
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--set-file", s.file("none.txt")});
+       },
        "cannot read settings file", 1},
       {"settings file larger than 1 MiB",
        [](const ScratchDirectory& s) {
@@ -610,7 +651,9 @@ std::vector<BadInput> badInputs()
        [](const ScratchDirectory& s) { return settingsFileInput(s, "Cutoff = " + std::string(20000, 'z') + "\n"); },
        "sound.txt:1: Cutoff: the plug-in cannot read '" + std::string(80, 'z') + "\u2026' as a value", 2},
       {"output directory missing",
-       [](const ScratchDirectory& s) { return std::vector<std::string>{"-o", s.file("none/out.wav")}; },
+       [](const ScratchDirectory& s) {
+         return std::vector<std::string> {"-o", s.file("none/out.wav")};
+       },
        "cannot create a file in", 1},
   };
 }
@@ -659,19 +702,26 @@ TEST_F(RenderTool, NoOutputMayReplaceAnInput)
   };
   const Case cases[] = {
       {"-o over the MIDI file", {midi, "-o", midi}, "-o " + midi + " would overwrite the MIDI file"},
-      {"-o over the settings file", {"--set-file", settings, "-o", settings},
+      {"-o over the settings file",
+       {"--set-file", settings, "-o", settings},
        "-o " + settings + " would overwrite a settings file"},
-      {"-o over another name of the settings file", {"--set-file", settings, "-o", settingsAlias},
+      {"-o over another name of the settings file",
+       {"--set-file", settings, "-o", settingsAlias},
        "-o " + settingsAlias + " would overwrite a settings file"},
-      {"-o over the second of two settings files", {"--set-file", otherSettings, "--set-file", settings, "-o", settings},
+      {"-o over the second of two settings files",
+       {"--set-file", otherSettings, "--set-file", settings, "-o", settings},
        "-o " + settings + " would overwrite a settings file"},
-      {"-o over the preset", {"--preset", preset, "-o", preset},
+      {"-o over the preset",
+       {"--preset", preset, "-o", preset},
        "-o " + preset + " would overwrite the preset being loaded"},
-      {"--save-preset over the MIDI file", {midi, "--save-preset", midi},
+      {"--save-preset over the MIDI file",
+       {midi, "--save-preset", midi},
        "--save-preset " + midi + " would overwrite the MIDI file"},
-      {"--save-preset over the settings file", {"--set-file", settings, "--save-preset", settings},
+      {"--save-preset over the settings file",
+       {"--set-file", settings, "--save-preset", settings},
        "--save-preset " + settings + " would overwrite a settings file"},
-      {"--save-preset over the preset being loaded", {"--preset", preset, "--save-preset", preset},
+      {"--save-preset over the preset being loaded",
+       {"--preset", preset, "--save-preset", preset},
        "--save-preset " + preset + " would overwrite the preset being loaded"},
   };
   for (const Case& c : cases) {
@@ -688,14 +738,15 @@ TEST_F(RenderTool, NoOutputMayReplaceAnInput)
 
 TEST_F(RenderTool, ASettingsFileSavedWithAByteOrderMarkReadsAsOneWithout)
 {
-  const ToolRun options = run({"--set", "Cutoff=500", "--set", "FilterType=BP", "--save-preset",
-                               scratch.file("options.vstpreset"), "--quiet"});
+  const ToolRun options = run(
+      {"--set", "Cutoff=500", "--set", "FilterType=BP", "--save-preset", scratch.file("options.vstpreset"), "--quiet"});
   ASSERT_EQ(options.exitCode, 0) << options.err;
   for (const char* lineEnd : {"\n", "\r\n"}) {
     SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
-    std::ofstream(scratch.file("sound.txt")) << "\xef\xbb\xbf" << "Cutoff = 500" << lineEnd << "FilterType = BP" << lineEnd;
-    const ToolRun file = run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("file.vstpreset"),
-                              "--quiet"});
+    std::ofstream(scratch.file("sound.txt")) << "\xef\xbb\xbf"
+                                             << "Cutoff = 500" << lineEnd << "FilterType = BP" << lineEnd;
+    const ToolRun file =
+        run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("file.vstpreset"), "--quiet"});
     ASSERT_EQ(file.exitCode, 0) << file.err;
     EXPECT_EQ(file.err, "");
     EXPECT_EQ(fileContents(scratch.file("file.vstpreset")), fileContents(scratch.file("options.vstpreset")));
@@ -709,19 +760,21 @@ TEST_F(RenderTool, RepeatedWarningsOfAKindAreSummedUpAfterTheFirstTen)
   std::ofstream file(scratch.file("sound.txt"));
   for (int i = 0; i < 13; ++i) file << "Cutoff = 90 kHz\n";
   file.close();
-  const ToolRun result = run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("p.vstpreset"),
-                              "--quiet"});
+  const ToolRun result =
+      run({"--set-file", scratch.file("sound.txt"), "--save-preset", scratch.file("p.vstpreset"), "--quiet"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::vector<std::string> lines;
   std::istringstream stream(result.err);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 22u) << result.err;
   auto count = [&](const std::string& part) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(part) != std::string::npos; });
   };
   EXPECT_EQ(count("is outside the parameter's range"), 10);
   EXPECT_EQ(count("is set again"), 10);
-  EXPECT_EQ(lines[20], "zembrel-render: warning: 3 more values outside their parameter's range (only the first 10 are shown)");
+  EXPECT_EQ(lines[20],
+            "zembrel-render: warning: 3 more values outside their parameter's range (only the first 10 are shown)");
   EXPECT_EQ(lines[21],
             "zembrel-render: warning: 2 more parameters set again in one settings file (only the first 10 are shown)");
 }
@@ -843,8 +896,7 @@ std::vector<OutputPathCase> outputPathCases()
          if (unblock >= 0) ::close(unblock);
          return d.fifoReader.get();
        },
-       [](Delivery& d) { EXPECT_TRUE(S_ISFIFO(statusOf(d.place.file("fifo")).st_mode)) << "the FIFO stays"; },
-       nullptr},
+       [](Delivery& d) { EXPECT_TRUE(S_ISFIFO(statusOf(d.place.file("fifo")).st_mode)) << "the FIFO stays"; }, nullptr},
       {"- into a pipe", [](Delivery&) { return std::string("-"); }, true, [](Delivery& d) { return d.fromPipe; },
        nothingElse, nullptr},
       {"/dev/stdout into a pipe", [](Delivery&) { return std::string("/dev/stdout"); }, true,
@@ -867,8 +919,8 @@ TEST_F(RenderTool, EachKindOfOutputPathGetsTheRenderAndThePreset)
       const std::string path = c.prepare(delivery);
       std::vector<std::string> before = delivery.place.entries();
       const std::vector<std::string> arguments =
-          preset ? std::vector<std::string>{"--set", "Cutoff=800", "--save-preset", path}
-                 : std::vector<std::string>{logs.file("note.mid"), "-o", path, "--max-tail", "0.5"};
+          preset ? std::vector<std::string> {"--set", "Cutoff=800", "--save-preset", path}
+                 : std::vector<std::string> {logs.file("note.mid"), "-o", path, "--max-tail", "0.5"};
       const ToolRun result = runTool(tool, arguments, logs.path(), c.outputIntoPipe);
 
       if (c.refusal) {

@@ -28,8 +28,10 @@ TEST(SettingsFile, ReadsOneTitleAndValueALineAroundCommentsAndSpaces)
     const char* value;
     int line;
   };
-  const Expected expected[] = {
-      {"Cutoff", "1.25 kHz", 3}, {"FM Osc1 to Sync1", "0.05", 4}, {"Osc2Gain", "\u2212\u221e dB", 5}, {"FilterType", "BP", 7}};
+  const Expected expected[] = {{"Cutoff", "1.25 kHz", 3},
+                               {"FM Osc1 to Sync1", "0.05", 4},
+                               {"Osc2Gain", "\u2212\u221e dB", 5},
+                               {"FilterType", "BP", 7}};
   ASSERT_EQ(settings.size(), std::size(expected));
   for (size_t i = 0; i < settings.size(); ++i) {
     SCOPED_TRACE(expected[i].title);
@@ -97,7 +99,8 @@ TEST(SettingsFile, ALongLineOrTitleIsEchoedCutTo80Characters)
 TEST(SettingsFile, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine)
 {
   const std::string mark = "\xef\xbb\xbf";
-  const std::vector<ParameterSetting> settings = parseSettingsText(mark + "Cutoff = 800\r\nResonance = 0.5\r\n", "f.txt");
+  const std::vector<ParameterSetting> settings =
+      parseSettingsText(mark + "Cutoff = 800\r\nResonance = 0.5\r\n", "f.txt");
   ASSERT_EQ(settings.size(), 2u);
   EXPECT_EQ(settings[0].title, "Cutoff");
   EXPECT_EQ(settings[0].line, 1);
@@ -167,8 +170,8 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNamed)
     readSettingsFile(scratch.file("none.txt"));
     ADD_FAILURE() << "read a missing file";
   } catch (const SettingsFileError& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot read settings file " + scratch.file("none.txt")
-                                             + ": No such file or directory");
+    EXPECT_EQ(std::string(error.what()),
+              "cannot read settings file " + scratch.file("none.txt") + ": No such file or directory");
   }
   EXPECT_THROW(readSettingsFile(scratch.path()), SettingsFileError);
 }

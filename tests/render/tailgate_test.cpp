@@ -25,8 +25,7 @@ std::vector<float> signal(std::initializer_list<std::pair<size_t, float>> stretc
 
 // Feeds the signal in blocks until the gate is done; the signal is padded
 // with silence, as a plug-in's output is after the last voice has ended.
-Collected runGate(const std::vector<float>& samples, int64_t musicEnd, int64_t maxTail, int64_t quiet,
-                  size_t blockSize)
+Collected runGate(const std::vector<float>& samples, int64_t musicEnd, int64_t maxTail, int64_t quiet, size_t blockSize)
 {
   Collected collected;
   TailGate gate(musicEnd, maxTail, quiet, 0.01f, [&](const float* left, const float* right, size_t frames) {

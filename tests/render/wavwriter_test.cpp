@@ -139,7 +139,8 @@ TEST(WavWriter, UnwritablePlacesAreReportedByName)
     std::string message;
   };
   const Case cases[] = {
-      {scratch.file("missing/out.wav"), "cannot create a file in " + scratch.file("missing") + ": No such file or directory"},
+      {scratch.file("missing/out.wav"),
+       "cannot create a file in " + scratch.file("missing") + ": No such file or directory"},
       {scratch.path(), "cannot write " + scratch.path() + ": it is a directory"},
   };
   for (const Case& c : cases) {
@@ -187,7 +188,7 @@ TEST(WavWriter, FloatFilesHaveTheExtendedFormatChunkAndAFactChunk)
   EXPECT_EQ(littleEndian(bytes, 36, 2), 0u);      // no further format bytes
   EXPECT_EQ(bytes.substr(38, 4), "fact");
   EXPECT_EQ(littleEndian(bytes, 42, 4), 4u);
-  EXPECT_EQ(littleEndian(bytes, 46, 4), 5u);      // frames
+  EXPECT_EQ(littleEndian(bytes, 46, 4), 5u); // frames
   EXPECT_EQ(bytes.substr(50, 4), "data");
   EXPECT_EQ(littleEndian(bytes, 54, 4), 40u);
 

@@ -31,7 +31,7 @@ inline PresetSummary summarizePresets(std::vector<std::pair<std::string, double>
   const size_t half = presets.size() / 2;
   summary.median = median(ratios);
   summary.medianName =
-    presets.size() % 2 ? presets[half].first : presets[half - 1].first + " and " + presets[half].first;
+      presets.size() % 2 ? presets[half].first : presets[half - 1].first + " and " + presets[half].first;
   summary.costliest = presets.back().second;
   summary.costliestName = presets.back().first;
   return summary;

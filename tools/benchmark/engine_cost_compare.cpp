@@ -76,12 +76,12 @@ struct Options {
 };
 
 const char* usage =
-  "usage: engine_cost_compare BEFORE.so AFTER.so [--presets DIR] [--seconds S] [--passes N] [--steal-rounds N]\n"
-  "  BEFORE.so, AFTER.so  cost probe libraries of the two engine trees\n"
-  "  --presets DIR        the preset texts, DIR/CATEGORY/NAME.txt (default: the source tree's)\n"
-  "  --seconds S          how long each chord is held and timed from its note-on (default 10)\n"
-  "  --passes N           passes over all rows, each block's median counted (default 5)\n"
-  "  --steal-rounds N     fresh engines per tree the steal is timed in per pass (default 20)\n";
+    "usage: engine_cost_compare BEFORE.so AFTER.so [--presets DIR] [--seconds S] [--passes N] [--steal-rounds N]\n"
+    "  BEFORE.so, AFTER.so  cost probe libraries of the two engine trees\n"
+    "  --presets DIR        the preset texts, DIR/CATEGORY/NAME.txt (default: the source tree's)\n"
+    "  --seconds S          how long each chord is held and timed from its note-on (default 10)\n"
+    "  --passes N           passes over all rows, each block's median counted (default 5)\n"
+    "  --steal-rounds N     fresh engines per tree the steal is timed in per pass (default 20)\n";
 
 bool readOptions(int argc, char** argv, Options& options)
 {
@@ -101,12 +101,18 @@ bool readOptions(int argc, char** argv, Options& options)
     char* end = nullptr;
     const double number = std::strtod(text, &end);
     const bool positive = end != text && *end == '\0' && number > 0.0 && number < 1e6;
-    if (name == "--presets") options.presets = text;
-    else if (!positive) return false;
-    else if (name == "--seconds") options.seconds = number;
-    else if (name == "--passes" && number == int(number)) options.passes = int(number);
-    else if (name == "--steal-rounds" && number == int(number)) options.stealRounds = int(number);
-    else return false;
+    if (name == "--presets")
+      options.presets = text;
+    else if (!positive)
+      return false;
+    else if (name == "--seconds")
+      options.seconds = number;
+    else if (name == "--passes" && number == int(number))
+      options.passes = int(number);
+    else if (name == "--steal-rounds" && number == int(number))
+      options.stealRounds = int(number);
+    else
+      return false;
   }
   if (libraries.size() != 2) return false;
   options.before = libraries[0];
@@ -211,8 +217,8 @@ int main(int argc, char** argv)
               after.path.c_str(), after.laneTarget());
   std::printf("Chords held up to %.1f s from note-on; medians of %d passes; steal: medians of %d rounds\n\n",
               options.seconds, options.passes, options.stealRounds * options.passes);
-  std::printf("%-38s %6s %8s %8s %10s %10s %8s %9s %9s\n", "row", "voices", "before s", "after s", "before",
-              "after", "after/b", "b/default", "a/default");
+  std::printf("%-38s %6s %8s %8s %10s %10s %8s %9s %9s\n", "row", "voices", "before s", "after s", "before", "after",
+              "after/b", "b/default", "a/default");
   for (const Row& row : rows)
     std::printf("%-38s %6d %8.1f %8.1f %10.1f %10.1f %8.2f %9.2f %9.2f\n", row.row.name.c_str(), row.row.voices,
                 Row::seconds(row.before), Row::seconds(row.after), Row::nanoseconds(row.before, row.row.voices),
@@ -221,7 +227,8 @@ int main(int argc, char** argv)
   // Each round's steal blocks come from one fresh engine.
   auto worstToPlain = [&](int tree) {
     std::vector<double> ratios;
-    for (size_t round = 0; round < worst[tree].size(); ++round) ratios.push_back(worst[tree][round] / plain[tree][round]);
+    for (size_t round = 0; round < worst[tree].size(); ++round)
+      ratios.push_back(worst[tree][round] / plain[tree][round]);
     return median(ratios);
   };
   const double blockVoiceSamples = 64.0 * 32.0;
@@ -242,8 +249,8 @@ int main(int argc, char** argv)
   const Row& heavy = rows[heavyRow];
   const Row& note = rows[oneNoteRow];
   std::printf("\nBefore -> after:\n");
-  std::printf("default patch, 32 voices: after/before %.2f (%.1f -> %.1f ns per voice-sample)\n",
-              chord.afterToBefore(), Row::nanoseconds(chord.before, 32), Row::nanoseconds(chord.after, 32));
+  std::printf("default patch, 32 voices: after/before %.2f (%.1f -> %.1f ns per voice-sample)\n", chord.afterToBefore(),
+              Row::nanoseconds(chord.before, 32), Row::nanoseconds(chord.after, 32));
   std::printf("heavy patch, 32 voices: after/before %.2f (%.1f -> %.1f ns per voice-sample)\n", heavy.afterToBefore(),
               Row::nanoseconds(heavy.before, 32), Row::nanoseconds(heavy.after, 32));
   std::printf("median preset: %.2fx -> %.2fx the default (%s -> %s)\n", b.median, a.median, b.medianName.c_str(),

@@ -52,12 +52,11 @@ struct Options {
   int stealRounds = 20;
 };
 
-const char* usage =
-  "usage: engine_cost_table [--presets DIR] [--seconds S] [--passes N] [--steal-rounds N]\n"
-  "  --presets DIR     the preset texts, DIR/CATEGORY/NAME.txt (default: the source tree's)\n"
-  "  --seconds S       how long each chord is held and timed from its note-on (default 10)\n"
-  "  --passes N        passes over all rows, the medians reported (default 5)\n"
-  "  --steal-rounds N  fresh engines the steal is timed in per pass (default 20)\n";
+const char* usage = "usage: engine_cost_table [--presets DIR] [--seconds S] [--passes N] [--steal-rounds N]\n"
+                    "  --presets DIR     the preset texts, DIR/CATEGORY/NAME.txt (default: the source tree's)\n"
+                    "  --seconds S       how long each chord is held and timed from its note-on (default 10)\n"
+                    "  --passes N        passes over all rows, the medians reported (default 5)\n"
+                    "  --steal-rounds N  fresh engines the steal is timed in per pass (default 20)\n";
 
 bool readOptions(int argc, char** argv, Options& options)
 {
@@ -72,12 +71,18 @@ bool readOptions(int argc, char** argv, Options& options)
     char* end = nullptr;
     const double number = std::strtod(text, &end);
     const bool positive = end != text && *end == '\0' && number > 0.0 && number < 1e6;
-    if (name == "--presets") options.presets = text;
-    else if (!positive) return false;
-    else if (name == "--seconds") options.seconds = number;
-    else if (name == "--passes" && number == int(number)) options.passes = int(number);
-    else if (name == "--steal-rounds" && number == int(number)) options.stealRounds = int(number);
-    else return false;
+    if (name == "--presets")
+      options.presets = text;
+    else if (!positive)
+      return false;
+    else if (name == "--seconds")
+      options.seconds = number;
+    else if (name == "--passes" && number == int(number))
+      options.passes = int(number);
+    else if (name == "--steal-rounds" && number == int(number))
+      options.stealRounds = int(number);
+    else
+      return false;
   }
   return true;
 }

@@ -8,7 +8,8 @@ namespace Steinberg {
 namespace Synth {
 
 HeldChord::HeldChord(VoiceEngine kind, const ParameterBlock& parameters, int voices)
-  : engine(std::make_unique<SynthEngine>(kind)), voices(voices)
+  : engine(std::make_unique<SynthEngine>(kind))
+  , voices(voices)
 {
   engine->setup(chordSampleRate);
   engine->parameters = parameters;

@@ -38,8 +38,10 @@ inline std::vector<std::vector<double>> timeInTurns(const std::vector<ChordInTur
       if (leader >= 0 && !sounding[size_t(leader)]) sounding[chord] = false;
       if (!sounding[chord]) continue;
       const double took = chords[chord].timeNextBlock();
-      if (took < 0.0) sounding[chord] = false;
-      else times[chord].push_back(took);
+      if (took < 0.0)
+        sounding[chord] = false;
+      else
+        times[chord].push_back(took);
       any = true;
     }
     if (!any) break;

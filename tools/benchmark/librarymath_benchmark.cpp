@@ -28,8 +28,8 @@ std::vector<float> arguments(float from, float to, bool scattered)
   uint32_t state = 12345u;
   for (size_t k = 0; k < count; ++k) {
     state = state * 1664525u + 1013904223u;
-    const float position = scattered ? static_cast<float>(state >> 8) * 0x1p-24f
-                                     : static_cast<float>(k) / static_cast<float>(count);
+    const float position =
+        scattered ? static_cast<float>(state >> 8) * 0x1p-24f : static_cast<float>(k) / static_cast<float>(count);
     x[k] = from + (to - from) * position;
   }
   return x;
@@ -56,8 +56,7 @@ const std::vector<float>& octaves(bool scattered)
 bool fused(LaneMathForm form) { return form == LaneMathForm::fused; }
 
 // Runs block(x, out) per iteration and reports the time per eight values.
-template <class Block>
-void run(benchmark::State& state, const std::vector<float>& x, Block block)
+template <class Block> void run(benchmark::State& state, const std::vector<float>& x, Block block)
 {
   std::vector<float> out(count), second(count);
   for (auto _ : state) {
@@ -67,7 +66,7 @@ void run(benchmark::State& state, const std::vector<float>& x, Block block)
     benchmark::ClobberMemory();
   }
   state.counters["per8"] = benchmark::Counter(static_cast<double>(state.iterations()) * count / 8.0,
-    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(laneTargetName());
 }
 
@@ -81,9 +80,8 @@ void librarySin(benchmark::State& state)
 void laneSin(benchmark::State& state)
 {
   const bool f = fused(laneSinForm());
-  run(state, phases(state.range(0)), [f](const std::vector<float>& x, float* out, float*) {
-    Steinberg::Synth::laneSin(x.data(), out, count, f);
-  });
+  run(state, phases(state.range(0)),
+      [f](const std::vector<float>& x, float* out, float*) { Steinberg::Synth::laneSin(x.data(), out, count, f); });
 }
 
 void libraryCos(benchmark::State& state)
@@ -96,9 +94,8 @@ void libraryCos(benchmark::State& state)
 void laneCos(benchmark::State& state)
 {
   const bool f = fused(laneCosForm());
-  run(state, angles(state.range(0)), [f](const std::vector<float>& x, float* out, float*) {
-    Steinberg::Synth::laneCos(x.data(), out, count, f);
-  });
+  run(state, angles(state.range(0)),
+      [f](const std::vector<float>& x, float* out, float*) { Steinberg::Synth::laneCos(x.data(), out, count, f); });
 }
 
 // The filter coefficients' sine and cosine of one angle, which the compiler
@@ -117,9 +114,8 @@ void librarySinCos(benchmark::State& state)
 void laneSinCos(benchmark::State& state)
 {
   const bool f = fused(laneSinCosForm());
-  run(state, angles(state.range(0)), [f](const std::vector<float>& x, float* s, float* c) {
-    Steinberg::Synth::laneSinCos(x.data(), s, c, count, f);
-  });
+  run(state, angles(state.range(0)),
+      [f](const std::vector<float>& x, float* s, float* c) { Steinberg::Synth::laneSinCos(x.data(), s, c, count, f); });
 }
 
 void libraryPow2(benchmark::State& state)
@@ -131,9 +127,8 @@ void libraryPow2(benchmark::State& state)
 
 void laneExp2(benchmark::State& state)
 {
-  run(state, octaves(state.range(0)), [](const std::vector<float>& x, float* out, float*) {
-    Steinberg::Synth::laneExp2(x.data(), out, count);
-  });
+  run(state, octaves(state.range(0)),
+      [](const std::vector<float>& x, float* out, float*) { Steinberg::Synth::laneExp2(x.data(), out, count); });
 }
 
 } // namespace

@@ -133,7 +133,7 @@ void render(benchmark::State& state, Kind kind, size_t count, void (*patch)(Para
   }
   const double voiceSamples = double(state.iterations()) * blockSize * count;
   state.counters["ns_per_voice_sample"] =
-    benchmark::Counter(voiceSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(voiceSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void registerAll()
@@ -153,7 +153,7 @@ void registerAll()
         if (patch.patch == silentPatch && (count != 32 || held > 1.0)) continue;
         for (const auto& kind : kinds) {
           const std::string name = std::string(patch.name) + "/" + std::to_string(count) + "_voices/"
-            + (held > 1.0 ? "held_60s/" : "fresh/") + kind.name;
+                                   + (held > 1.0 ? "held_60s/" : "fresh/") + kind.name;
           benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
             render(s, kind.kind, count, patch.patch, held);
           })->Unit(benchmark::kMicrosecond);

@@ -49,7 +49,8 @@ const ParameterRow* rowTitled(const std::string& title)
     if (narrow(row.title) == title || (row.shortTitle && narrow(row.shortTitle) == title)) return &row;
   const ParameterRow* found = nullptr;
   for (const ParameterRow& row : parameterTable) {
-    if (folded(narrow(row.title)) != folded(title) && !(row.shortTitle && folded(narrow(row.shortTitle)) == folded(title)))
+    if (folded(narrow(row.title)) != folded(title)
+        && !(row.shortTitle && folded(narrow(row.shortTitle)) == folded(title)))
       continue;
     if (found) return nullptr;
     found = &row;
@@ -76,8 +77,10 @@ std::string presetIdentifier(const std::string& name)
 {
   std::string identifier;
   for (char c : name)
-    if (std::isalnum(static_cast<unsigned char>(c))) identifier += c;
-    else if (c == '/') identifier += '_';
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      identifier += c;
+    else if (c == '/')
+      identifier += '_';
   return identifier;
 }
 

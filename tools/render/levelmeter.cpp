@@ -20,10 +20,7 @@ void LevelMeter::add(const float* left, const float* right, size_t frames)
   frameCount += frames;
 }
 
-double LevelMeter::rms() const
-{
-  return frameCount == 0 ? 0.0 : std::sqrt(sumOfSquares / (2.0 * double(frameCount)));
-}
+double LevelMeter::rms() const { return frameCount == 0 ? 0.0 : std::sqrt(sumOfSquares / (2.0 * double(frameCount))); }
 
 double decibelsFullScale(double level)
 {

@@ -187,9 +187,11 @@ void render(const RenderOptions& options, const Score& score, Renderer& renderer
   const Timeline timeline(score);
   WavWriter writer(options.output, options.sampleRate, options.format);
   if (writer.output().heldInMemory() && longest * 2 * bytesPerSample(options.format) > OutputFile::memoryLimitBytes)
-    throw OutputError(writer.output().name() + " cannot be rewound, so the WAV file is held in memory until it is "
-                      "complete; this render could last " + std::to_string(int(longest / options.sampleRate))
-                      + " s, more than the " + std::to_string(OutputFile::memoryLimitBytes >> 20)
+    throw OutputError(writer.output().name()
+                      + " cannot be rewound, so the WAV file is held in memory until it is "
+                        "complete; this render could last "
+                      + std::to_string(int(longest / options.sampleRate)) + " s, more than the "
+                      + std::to_string(OutputFile::memoryLimitBytes >> 20)
                       + " MiB allowed for that; write it to a file instead");
   LevelMeter meter;
   TailGate gate(performance.endSample, int64_t(std::llround(options.maxTailSeconds * options.sampleRate)),
@@ -202,7 +204,8 @@ void render(const RenderOptions& options, const Score& score, Renderer& renderer
 
   const auto started = std::chrono::steady_clock::now();
   try {
-    renderer.play(performance, timeline, gate, [&](double seconds) { bar.update(seconds); }, interruption);
+    renderer.play(
+        performance, timeline, gate, [&](double seconds) { bar.update(seconds); }, interruption);
   } catch (...) {
     bar.finish();
     throw;

@@ -101,8 +101,7 @@ int channelMessageDataLength(uint8_t status)
     case 0xc0: // program change
     case 0xd0: // channel pressure
       return 1;
-    default:
-      return 2;
+    default: return 2;
   }
 }
 
@@ -118,9 +117,11 @@ struct TrackContents {
 class TrackReader {
 public:
   TrackReader(const uint8_t* file, size_t begin, size_t end, int trackNumber)
-      : file(file), position(begin), end(end), trackNumber(trackNumber)
-  {
-  }
+    : file(file)
+    , position(begin)
+    , end(end)
+    , trackNumber(trackNumber)
+  {}
 
   TrackContents read()
   {
@@ -161,8 +162,8 @@ public:
 private:
   [[noreturn]] void fail(const std::string& what) const
   {
-    throw MidiFileError("track " + std::to_string(trackNumber) + " at byte " + std::to_string(eventStart)
-                        + ": " + what);
+    throw MidiFileError("track " + std::to_string(trackNumber) + " at byte " + std::to_string(eventStart) + ": "
+                        + what);
   }
 
   [[noreturn]] void failTruncated() const
@@ -221,8 +222,7 @@ private:
     skip(length);
     const uint8_t* data = file + dataStart;
     switch (type) {
-      case 0x2f:
-        return false;
+      case 0x2f: return false;
       case 0x51: {
         const uint32_t microseconds = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
         if (microseconds == 0) fail("tempo of 0 microseconds per quarter note");
@@ -234,8 +234,7 @@ private:
         // signature is left out rather than rejecting a playable file.
         if (data[0] != 0 && data[1] <= 7) track.timeSignatures.push_back({tick, data[0], uint8_t(1u << data[1])});
         break;
-      default:
-        break;
+      default: break;
     }
     return true;
   }
@@ -249,25 +248,16 @@ private:
     event.data1 = data1;
     event.data2 = data2;
     switch (status & 0xf0) {
-      case 0x80:
-        event.kind = ScoreEvent::Kind::noteOff;
-        break;
-      case 0x90:
-        event.kind = data2 == 0 ? ScoreEvent::Kind::noteOff : ScoreEvent::Kind::noteOn;
-        break;
-      case 0xb0:
-        event.kind = ScoreEvent::Kind::controlChange;
-        break;
-      case 0xd0:
-        event.kind = ScoreEvent::Kind::channelPressure;
-        break;
+      case 0x80: event.kind = ScoreEvent::Kind::noteOff; break;
+      case 0x90: event.kind = data2 == 0 ? ScoreEvent::Kind::noteOff : ScoreEvent::Kind::noteOn; break;
+      case 0xb0: event.kind = ScoreEvent::Kind::controlChange; break;
+      case 0xd0: event.kind = ScoreEvent::Kind::channelPressure; break;
       case 0xe0:
         event.kind = ScoreEvent::Kind::pitchBend;
         event.bend = uint16_t(data1 | (data2 << 7));
         event.data1 = event.data2 = 0;
         break;
-      default:
-        return; // polyphonic pressure and program change: nothing to host
+      default: return; // polyphonic pressure and program change: nothing to host
     }
     events.push_back(event);
   }
@@ -279,14 +269,12 @@ private:
   size_t eventStart = 0;
 };
 
-template <typename T>
-void appendAll(std::vector<T>& to, const std::vector<T>& from)
+template <typename T> void appendAll(std::vector<T>& to, const std::vector<T>& from)
 {
   to.insert(to.end(), from.begin(), from.end());
 }
 
-template <typename T>
-void sortByTickKeepingLastAtEachTick(std::vector<T>& items)
+template <typename T> void sortByTickKeepingLastAtEachTick(std::vector<T>& items)
 {
   std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.tick < b.tick; });
   std::vector<T> kept;
@@ -310,8 +298,7 @@ Score parseStandardMidiFile(const uint8_t* file, size_t size, std::vector<std::s
 
   const uint16_t format = bigEndian16(file + 8);
   const uint16_t trackCount = bigEndian16(file + 10);
-  if (format == 2)
-    throw MidiFileError("MIDI format 2 (independent patterns) is not supported; formats 0 and 1 are");
+  if (format == 2) throw MidiFileError("MIDI format 2 (independent patterns) is not supported; formats 0 and 1 are");
   if (format > 2) throw MidiFileError("bad MIDI header: format " + std::to_string(format) + " does not exist");
   if (trackCount == 0) throw MidiFileError("bad MIDI header: it declares no tracks");
   // Players merge such tracks as in format 1, and so does this reader.
@@ -338,8 +325,9 @@ Score parseStandardMidiFile(const uint8_t* file, size_t size, std::vector<std::s
     // there is still an error.
     const bool isTrack = std::memcmp(file + position, "MTrk", 4) == 0;
     if (length > size - dataStart) {
-      const std::string chunkName = isTrack ? "track " + std::to_string(tracksRead + 1) + "'s chunk"
-                                            : "a chunk of type '" + std::string(file + position, file + position + 4) + "'";
+      const std::string chunkName = isTrack
+                                        ? "track " + std::to_string(tracksRead + 1) + "'s chunk"
+                                        : "a chunk of type '" + std::string(file + position, file + position + 4) + "'";
       warnings.push_back(chunkName + " claims " + std::to_string(length) + " bytes but only "
                          + std::to_string(size - dataStart) + " remain in the file; reading it to the end of the file");
       length = size - dataStart;

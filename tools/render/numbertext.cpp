@@ -103,7 +103,8 @@ std::string numberProblem(const std::string& text)
     std::string withPoint = value;
     withPoint[length] = '.';
     double ignored = 0.0;
-    if (isDecimal(withPoint, ignored)) return quoted + " is not a number; decimals take a point: " + echoText(withPoint);
+    if (isDecimal(withPoint, ignored))
+      return quoted + " is not a number; decimals take a point: " + echoText(withPoint);
   }
   return quoted + " is not a number";
 }

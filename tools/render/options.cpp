@@ -47,8 +47,7 @@ void splitAssignment(const std::string& option, const std::string& text, std::st
 {
   const size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
-    throw UsageError(option + " wants " + (option == "--set" ? "TITLE=VALUE" : "ID=VALUE") + ", not '" + text
-                     + "'");
+    throw UsageError(option + " wants " + (option == "--set" ? "TITLE=VALUE" : "ID=VALUE") + ", not '" + text + "'");
   name = text.substr(0, equals);
   value = text.substr(equals + 1);
 }
@@ -158,8 +157,9 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("unknown option " + argument + " (see --help)");
     } else {
-      if (midiFileGiven) throw UsageError("only one MIDI file can be rendered at a time, got '" + options.midiFile
-                                          + "' and '" + argument + "'");
+      if (midiFileGiven)
+        throw UsageError("only one MIDI file can be rendered at a time, got '" + options.midiFile + "' and '" + argument
+                         + "'");
       options.midiFile = argument;
       midiFileGiven = true;
     }
@@ -202,19 +202,21 @@ std::string usageText(const std::string& defaultPlugin, const std::vector<std::s
          "                           case, no extension needed), looked for in these\n"
          "                           folders and their category subfolders, the\n"
          "                           first that has it:\n"
-         + folders +
-         "  --save-preset FILE       save the resulting sound as a .vstpreset\n"
-         "                           (- for standard output)\n"
-         "  --list-params            print the parameter table and exit\n"
-         "\n"
-         "Other:\n"
-         "  --plugin PATH            the .vst3 bundle to load\n"
-         "                           (default " + defaultPlugin + ")\n"
-         "  -q, --quiet              no progress bar and no summary line\n"
-         "  -h, --help               this text\n"
-         "  --version                the program's version\n"
-         "\n"
-         "With --save-preset and no -o, only the preset is written.\n";
+         + folders
+         + "  --save-preset FILE       save the resulting sound as a .vstpreset\n"
+           "                           (- for standard output)\n"
+           "  --list-params            print the parameter table and exit\n"
+           "\n"
+           "Other:\n"
+           "  --plugin PATH            the .vst3 bundle to load\n"
+           "                           (default "
+         + defaultPlugin
+         + ")\n"
+           "  -q, --quiet              no progress bar and no summary line\n"
+           "  -h, --help               this text\n"
+           "  --version                the program's version\n"
+           "\n"
+           "With --save-preset and no -o, only the preset is written.\n";
 }
 
 } // namespace Render

@@ -76,7 +76,7 @@ private:
   std::string target;    // the regular file that commit writes
   std::string temporary; // replaced or rewrittenInPlace
   int fd = -1;
-  int destination = -1;  // stream, rewrittenInPlace: where commit writes
+  int destination = -1; // stream, rewrittenInPlace: where commit writes
   bool ownsDestination = false;
   bool keepsIdentity = false; // replaced: the old file's mode and owner
   unsigned ownerId = 0;

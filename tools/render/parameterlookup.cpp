@@ -50,8 +50,7 @@ int findParameter(const std::vector<ParameterName>& parameters, const std::strin
   return found;
 }
 
-std::vector<std::string> closestNames(const std::vector<std::string>& names, const std::string& wanted,
-                                      size_t count)
+std::vector<std::string> closestNames(const std::vector<std::string>& names, const std::string& wanted, size_t count)
 {
   // Names that start with the query come first, then those that contain
   // it, then the rest; within each group, fewer edits first.

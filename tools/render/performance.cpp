@@ -35,8 +35,7 @@ public:
     return id;
   }
 
-  template <typename Release>
-  void stopAll(int channelOrAll, Release release)
+  template <typename Release> void stopAll(int channelOrAll, Release release)
   {
     for (int channel = 0; channel < 16; ++channel) {
       if (channelOrAll >= 0 && channel != channelOrAll) continue;
@@ -102,8 +101,8 @@ Performance schedulePerformance(const Score& score, double sampleRate)
         break;
       case ScoreEvent::Kind::noteOff: {
         const int32_t id = notes.stop(event.channel, event.data1);
-        if (id >= 0) out.push_back(noteEvent(HostEvent::Kind::noteOff, sample, event.channel, event.data1,
-                                             event.data2, id));
+        if (id >= 0)
+          out.push_back(noteEvent(HostEvent::Kind::noteOff, sample, event.channel, event.data1, event.data2, id));
         break;
       }
       case ScoreEvent::Kind::controlChange:

@@ -200,7 +200,8 @@ void PluginInstance::readParameters()
 std::vector<ParameterName> PluginInstance::parameterNames() const
 {
   std::vector<ParameterName> names;
-  for (const ParameterDetails& details : parameterList) names.push_back({details.id, details.title, details.shortTitle});
+  for (const ParameterDetails& details : parameterList)
+    names.push_back({details.id, details.title, details.shortTitle});
   return names;
 }
 

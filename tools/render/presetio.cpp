@@ -35,8 +35,7 @@ std::string classIdText(const FUID& id)
 void loadPreset(PluginInstance& instance, const std::string& path)
 {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    throw HostError("cannot read preset " + path + ": " + std::strerror(errno));
+  if (::stat(path.c_str(), &info) != 0) throw HostError("cannot read preset " + path + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) throw HostError("cannot read preset " + path + ": not a regular file");
   IPtr<IBStream> stream = owned(FileStream::open(path.c_str(), "rb"));
   if (!stream) throw HostError("cannot read preset " + path + ": " + std::strerror(errno));
@@ -45,8 +44,8 @@ void loadPreset(PluginInstance& instance, const std::string& path)
   if (!preset.readChunkList()) throw HostError(path + " is not a VST 3 preset file");
   const FUID expected = classIdOf(instance);
   if (preset.getClassID() != expected)
-    throw HostError(path + ": preset is for another plug-in (class " + classIdText(preset.getClassID())
-                    + ", " + instance.className() + " is " + classIdText(expected) + ")");
+    throw HostError(path + ": preset is for another plug-in (class " + classIdText(preset.getClassID()) + ", "
+                    + instance.className() + " is " + classIdText(expected) + ")");
   if (!preset.contains(kComponentState)) throw HostError(path + ": the preset holds no sound settings");
   if (!preset.restoreComponentState(&instance.component()))
     throw HostError(path + ": the plug-in did not accept the preset's settings (the file may be damaged)");

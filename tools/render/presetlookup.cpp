@@ -41,8 +41,7 @@ std::string presetName(const std::string& path)
 std::string joined(const std::vector<std::string>& items, const std::string& last)
 {
   std::string result;
-  for (size_t i = 0; i < items.size(); ++i)
-    result += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+  for (size_t i = 0; i < items.size(); ++i) result += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
   return result;
 }
 
@@ -97,8 +96,10 @@ std::string findPreset(const std::string& argument, const std::vector<std::strin
   const std::set<std::string> distinct(names.begin(), names.end());
   const std::vector<std::string> closest =
       closestNames(std::vector<std::string>(distinct.begin(), distinct.end()), wanted);
-  if (!closest.empty()) message += "; closest: " + joined(closest, ", ");
-  else if (names.empty()) message += " (there are no presets there)";
+  if (!closest.empty())
+    message += "; closest: " + joined(closest, ", ");
+  else if (names.empty())
+    message += " (there are no presets there)";
   throw UsageError(message);
 }
 

@@ -15,9 +15,11 @@ constexpr int barWidth = 30;
 } // namespace
 
 ProgressBar::ProgressBar(std::FILE* terminal, double musicSeconds, bool enabled)
-    : terminal(terminal), musicSeconds(musicSeconds), enabled(enabled), started(Clock::now())
-{
-}
+  : terminal(terminal)
+  , musicSeconds(musicSeconds)
+  , enabled(enabled)
+  , started(Clock::now())
+{}
 
 void ProgressBar::update(double renderedSeconds)
 {
@@ -35,8 +37,8 @@ void ProgressBar::update(double renderedSeconds)
   if (inTail)
     std::fprintf(terminal, "\r[%s] %6.1f s, release tail\x1b[K", bar.c_str(), renderedSeconds);
   else
-    std::fprintf(terminal, "\r[%s] %3d%% %6.1f of %.1f s\x1b[K", bar.c_str(), int(fraction * 100.0),
-                 renderedSeconds, musicSeconds);
+    std::fprintf(terminal, "\r[%s] %3d%% %6.1f of %.1f s\x1b[K", bar.c_str(), int(fraction * 100.0), renderedSeconds,
+                 musicSeconds);
   std::fflush(terminal);
 }
 

@@ -62,7 +62,9 @@ Event noteEvent(const HostEvent& hostEvent, int32 sampleOffset)
 } // namespace
 
 Renderer::Renderer(PluginInstance& instance, int rate, int block)
-    : instance(instance), sampleRate(rate), blockSize(block)
+  : instance(instance)
+  , sampleRate(rate)
+  , blockSize(block)
 {
   try {
     start(rate, block);
@@ -210,8 +212,8 @@ void Renderer::processBlock(int32 frames)
   continuousTime += frames;
 }
 
-void Renderer::play(const Performance& performance, const Timeline& timeline, TailGate& gate,
-                    const Progress& progress, const volatile std::sig_atomic_t& interruption)
+void Renderer::play(const Performance& performance, const Timeline& timeline, TailGate& gate, const Progress& progress,
+                    const volatile std::sig_atomic_t& interruption)
 {
   const int32 busiest = busiestBlock(performance, blockSize);
   if (busiest > 64) events->setMaxSize(busiest);

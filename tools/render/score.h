@@ -45,10 +45,10 @@ struct TimeBase {
 // at the same tick keep their track order, then their order in the track).
 struct Score {
   TimeBase timeBase;
-  std::vector<TempoChange> tempoMap;      // sorted by tick
+  std::vector<TempoChange> tempoMap;         // sorted by tick
   std::vector<TimeSignature> timeSignatures; // sorted by tick
-  std::vector<ScoreEvent> events;         // sorted by tick
-  uint64_t endTick = 0; // the latest end-of-track, or the last event
+  std::vector<ScoreEvent> events;            // sorted by tick
+  uint64_t endTick = 0;                      // the latest end-of-track, or the last event
 };
 
 } // namespace Render

@@ -24,8 +24,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -58,8 +57,7 @@ std::string placeOf(const ParameterSetting& setting)
   return setting.file.empty() ? std::string() : setting.file + ":" + std::to_string(setting.line) + ": ";
 }
 
-ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSetting& setting,
-                               WarningList& warnings)
+ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSetting& setting, WarningList& warnings)
 {
   const std::string place = placeOf(setting);
   const std::string title = echoText(setting.title);
@@ -81,7 +79,8 @@ ResolvedSetting resolveByTitle(const PluginInstance& instance, const ParameterSe
   const bool parsed = instance.parseValue(details.id, setting.text, normalized)
                       || matchDisplayedStep(instance, details, setting.text, normalized);
   if (!parsed || !std::isfinite(normalized))
-    throw UsageError(place + details.title + ": the plug-in cannot read '" + text + "' as a value (it shows values like '"
+    throw UsageError(place + details.title + ": the plug-in cannot read '" + text
+                     + "' as a value (it shows values like '"
                      + instance.valueText(details.id, details.defaultNormalized) + "')");
   if (normalized < 0.0 || normalized > 1.0)
     throw UsageError(place + details.title + ": '" + text + "' is outside the range from '"
@@ -113,8 +112,7 @@ std::string escapedCell(const std::string& text)
 } // namespace
 
 std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
-                                             const std::vector<ParameterSetting>& settings,
-                                             WarningList& warnings)
+                                             const std::vector<ParameterSetting>& settings, WarningList& warnings)
 {
   std::vector<ResolvedSetting> resolved;
   // Where each parameter was last set in a settings file: a second line for
@@ -128,8 +126,7 @@ std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
       if (earlier && earlier->file == setting.file)
         warnings.add("parameters set again in one settings file",
                      placeOf(setting) + instance.parameterById(resolved.back().id)->title
-                         + " is set again (also on line " + std::to_string(earlier->line)
-                         + "); the last value counts");
+                         + " is set again (also on line " + std::to_string(earlier->line) + "); the last value counts");
       earlier = &setting;
       continue;
     }

@@ -25,8 +25,7 @@ struct ResolvedSetting {
 // UsageError for a setting that names no parameter or a value the plug-in
 // cannot read. Titles and values are echoed cut to echoedCharacters.
 std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
-                                             const std::vector<ParameterSetting>& settings,
-                                             WarningList& warnings);
+                                             const std::vector<ParameterSetting>& settings, WarningList& warnings);
 
 // The parameter table of --list-params, as Markdown: id, title, the
 // default as text, and the text at 0 and at 1.

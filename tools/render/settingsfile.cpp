@@ -42,8 +42,7 @@ std::vector<ParameterSetting> parseSettingsText(const std::string& text, const s
     if (line.empty()) continue;
     const std::string where = fileName + ":" + std::to_string(number) + ": ";
     const size_t equals = line.find('=');
-    if (equals == std::string::npos)
-      throw UsageError(where + "wants TITLE = VALUE, not '" + echoText(line) + "'");
+    if (equals == std::string::npos) throw UsageError(where + "wants TITLE = VALUE, not '" + echoText(line) + "'");
     ParameterSetting setting;
     setting.title = trimmed(line.substr(0, equals));
     setting.text = trimmed(line.substr(equals + 1));
@@ -64,7 +63,8 @@ std::vector<ParameterSetting> readSettingsFile(const std::string& path)
   if (!S_ISREG(info.st_mode)) throw SettingsFileError("cannot read settings file " + path + ": not a regular file");
   // The size first, so that a huge (or sparse) file is refused unread; the
   // read stops past the limit as well, for a file that grows meanwhile.
-  if (uintmax_t(info.st_size) > settingsFileLimitBytes) throw SettingsFileError(tooLarge(path, uintmax_t(info.st_size)));
+  if (uintmax_t(info.st_size) > settingsFileLimitBytes)
+    throw SettingsFileError(tooLarge(path, uintmax_t(info.st_size)));
   std::ifstream stream(path, std::ios::binary);
   if (!stream.is_open()) throw SettingsFileError("cannot read settings file " + path + ": " + std::strerror(errno));
   std::string contents(settingsFileLimitBytes + 1, '\0');

@@ -8,8 +8,11 @@ namespace Zembrel {
 namespace Render {
 
 TailGate::TailGate(int64_t musicEndFrame, int64_t maxTailFrames, int64_t quietFrames, float threshold, Sink sink)
-    : musicEnd(musicEndFrame), maxTail(std::max<int64_t>(0, maxTailFrames)),
-      quietNeeded(std::max<int64_t>(1, quietFrames)), threshold(threshold), sink(std::move(sink))
+  : musicEnd(musicEndFrame)
+  , maxTail(std::max<int64_t>(0, maxTailFrames))
+  , quietNeeded(std::max<int64_t>(1, quietFrames))
+  , threshold(threshold)
+  , sink(std::move(sink))
 {
   finished = musicEnd <= 0 && maxTail == 0;
   endedByLimit = finished;

@@ -28,8 +28,8 @@ Timeline::Timeline(const Score& score) : timeBase(score.timeBase), signatures(sc
   for (const TempoChange& change : score.tempoMap) {
     const Segment& last = segments.back();
     const double ticks = double(change.tick - last.tick);
-    const Segment next{change.tick, last.seconds + ticks * last.secondsPerTick,
-                       last.quarters + ticks / ticksPerQuarter, secondsPerTickFor(change.microsecondsPerQuarter)};
+    const Segment next {change.tick, last.seconds + ticks * last.secondsPerTick,
+                        last.quarters + ticks / ticksPerQuarter, secondsPerTickFor(change.microsecondsPerQuarter)};
     if (change.tick == last.tick)
       segments.back() = next;
     else

@@ -28,8 +28,8 @@ public:
 private:
   struct Segment {
     uint64_t tick;
-    double seconds;        // at tick
-    double quarters;       // at tick
+    double seconds;  // at tick
+    double quarters; // at tick
     double secondsPerTick;
   };
 

@@ -61,7 +61,9 @@ bool writeAllAt(int descriptor, const void* data, size_t size, off_t offset)
 } // namespace
 
 WavWriter::WavWriter(const std::string& path, int rate, SampleFormat sampleFormat)
-    : file(path), format(sampleFormat), sampleRate(rate)
+  : file(path)
+  , format(sampleFormat)
+  , sampleRate(rate)
 {
   if (format == SampleFormat::float32) {
     writeFloatHeader();

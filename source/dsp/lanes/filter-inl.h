@@ -48,7 +48,7 @@ HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Con
   hn::Store(cutoff, d, buf);
   for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
     const VD w = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(df4, buf + k)), hn::Set(dd, 6.283185307179586)),
-      hn::Set(dd, static_cast<double>(c.sampleRate)));
+                         hn::Set(dd, static_cast<double>(c.sampleRate)));
     hn::StoreU(hn::DemoteTo(df4, w), df4, buf + k);
   }
   const VF w0 = hn::Load(d, buf);
@@ -123,14 +123,14 @@ HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Con
 // follow each move the cutoff by up to 8 octaves, the result within 20 Hz
 // to maxCutoff; the envelope adds to the resonance.
 HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
-  const VoiceInputs& in, VF fe, VF& f, VF& r)
+                                 const VoiceInputs& in, VF fe, VF& f, VF& r)
 {
   const DI di;
   const VF zero = hn::Zero(d);
   const VF one = hn::Set(d, 1.0f);
   const VF note01 = hn::Load(d, s.note01 + i);
-  const VF octaves =
-    hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
+  const VF octaves = hn::Mul(
+      hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
   const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
   VF factor = one;
   if (!hn::AllFalse(d, bends)) {
@@ -163,11 +163,12 @@ HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Consta
 // and the drive are taken where the filter runs.)
 template <bool All>
 HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF filtered,
-  const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed)
+                              const VoiceInputs& in, float (*coefficientsOut)[laneCount], bool& changed)
 {
   const DI di;
   const bool allFiltered = All && hn::AllTrue(d, filtered);
-  const VF fe = allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
+  const VF fe =
+      allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
 
   VF f, r;
   if (in.keyToCutoff == 0.0f && in.cutoffAmount == 0.0f && in.resonanceAmount == 0.0f) {
@@ -193,7 +194,7 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
   hn::Store(hn::IfThenElse(moved, r, oldQ), d, s.q + i);
   hn::Store(hn::IfThenElse(moved, newCutoff, oldCutoff), d, s.cutoff + i);
   hn::Store(hn::IfThenElse(hn::RebindMask(di, moved), hn::Set(di, 1), hn::Load(di, s.coefficientsValid + i)), di,
-    s.coefficientsValid + i);
+            s.coefficientsValid + i);
   computeCoefficients(d, s, c, i, moved);
   hn::Store(hn::Load(d, s.b0 + i), d, coefficientsOut[0] + i);
   hn::Store(hn::Load(d, s.b1 + i), d, coefficientsOut[1] + i);
@@ -233,7 +234,8 @@ HWY_INLINE VF shape(D d, const VoiceBank::Constants& c, VI shaper, VF x, MF acti
     v = hn::IfThenElse(isA, a, v);
   }
   if (!hn::AllFalse(d, isB))
-    v = hn::IfThenElse(isB, perLane(d, isB, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperB, xs); }), v);
+    v = hn::IfThenElse(isB, perLane(d, isB, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperB, xs); }),
+                       v);
   return v;
 }
 
@@ -251,7 +253,8 @@ struct FilterMemory {
 // loop small enough for its registers).
 template <bool AllFiltered, bool Shaped>
 HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, VF& lastOutput, VI& fedBackSign,
-  const VF* coefficients, VI shaper, bool allClip, MF filtered, VF mix, VF fb, float saturation)
+                           const VF* coefficients, VI shaper, bool allClip, MF filtered, VF mix, VF fb,
+                           float saturation)
 {
   const VF zero = hn::Zero(d);
   // With no feedback in any lane the fed-back term is +-0 (the last output is
@@ -282,9 +285,9 @@ HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, 
   const VF a1 = coefficients[3];
   const VF a2 = coefficients[4];
   auto section = [&](int sec, VF in) {
-    return hn::Sub(
-      hn::Sub(hn::Add(hn::Add(hn::Mul(b0, in), hn::Mul(b1, m.x1[sec])), hn::Mul(b2, m.x2[sec])), hn::Mul(a1, m.y1[sec])),
-      hn::Mul(a2, m.y2[sec]));
+    return hn::Sub(hn::Sub(hn::Add(hn::Add(hn::Mul(b0, in), hn::Mul(b1, m.x1[sec])), hn::Mul(b2, m.x2[sec])),
+                           hn::Mul(a1, m.y1[sec])),
+                   hn::Mul(a2, m.y2[sec]));
   };
   if (AllFiltered) {
     // A value that is not finite stays so through every later section (b0
@@ -318,7 +321,9 @@ HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, 
     const MF good = hn::IsFinite(o);
     const MF keep = hn::And(filtered, good);
     const MF clear = hn::AndNot(good, filtered);
-    auto put = [&](VF newValue, VF oldValue) { return hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue)); };
+    auto put = [&](VF newValue, VF oldValue) {
+      return hn::IfThenElse(keep, newValue, hn::IfThenElse(clear, zero, oldValue));
+    };
     m.x2[sec] = put(x1, x2);
     m.x1[sec] = put(v, x1);
     m.y2[sec] = put(y1, y2);
@@ -333,9 +338,9 @@ HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, 
 // One chunk of lanes of one bank for the filter run.
 struct FilterRunLanes {
   VoiceLaneState* s;
-  size_t i;                          // first lane of the chunk
+  size_t i; // first lane of the chunk
   const VoiceBankScratch* scratch;
-  float* out;                        // the chunk's sample j at out + j * laneCount + i
+  float* out; // the chunk's sample j at out + j * laneCount + i
 };
 
 // The filters and the output of K chunks of lanes over the samples of a span
@@ -344,7 +349,7 @@ struct FilterRunLanes {
 // Bypassed lanes give the mix times the gain.
 template <size_t K, bool Shaped>
 HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRunLanes* runs, size_t length,
-  const VoiceInputs* inputs, size_t stride)
+                             const VoiceInputs* inputs, size_t stride)
 {
   const DI di;
   const size_t n = hn::Lanes(d);
@@ -367,8 +372,8 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
     bypass[r] = hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di)));
     shaper[r] = hn::Load(di, s.shaper + i);
     const MF shaped = hn::RebindMask(d, hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::tanh))),
-      hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperA))),
-        hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperB))))));
+                                               hn::Or(hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperA))),
+                                                      hn::Eq(shaper[r], hn::Set(di, code(ShaperType::shaperB))))));
     allClip[r] = hn::AllFalse(d, shaped);
     for (int sec = 0; sec < 4; ++sec) {
       m[r].x1[sec] = hn::Load(d, s.x1[sec] + i);
@@ -409,15 +414,15 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
         anyFiltered[r] = true;
         if (sc.changedAt[j] & (1u << (i / n)))
           for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, sc.coefficients[j][k] + i);
-        const VF fb =
-          keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f) : sharedFeedback;
+        const VF fb = keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f)
+                                 : sharedFeedback;
         if (bits == full && hn::AllFalse(d, bypass[r])) {
-          const VF v = filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
-            filtered, mix, fb, in.saturation);
+          const VF v = filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
+                                                  allClip[r], filtered, mix, fb, in.saturation);
           result = hn::Mul(v, gain);
         } else {
-          const VF v = filterSample<false, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
-            filtered, mix, fb, in.saturation);
+          const VF v = filterSample<false, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
+                                                   allClip[r], filtered, mix, fb, in.saturation);
           result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
         }
       }

@@ -23,8 +23,7 @@ using FilterStage = FilterEnvelope::Stage;
 
 // FilterEnvelope::process of the lanes of active, the chunk from lane i on:
 // returns each lane's value and writes the state of the lanes of active.
-template <bool All>
-HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
+template <bool All> HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
 {
   const DI di;
   const VF one = hn::Set(d, 1.0f);
@@ -38,7 +37,7 @@ HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
   const MF isAttack = isStage(stage, FilterStage::attack);
   const MF isDecay = isStage(stage, FilterStage::decay);
   const VF decayValue =
-    hn::Sub(value, hn::Mul(hn::Load(d, s.filterEnvOneMinusSustain + i), hn::Load(d, s.decayStep + i)));
+      hn::Sub(value, hn::Mul(hn::Load(d, s.filterEnvOneMinusSustain + i), hn::Load(d, s.decayStep + i)));
   if (hn::AllTrue(d, hn::Or(hn::Not(active), isDecay))) {
     // Every lane decaying: while none reaches the sustain level only the
     // value moves.
@@ -53,7 +52,7 @@ HWY_INLINE VF filterEnvelopeStep(D d, VoiceLaneState& s, size_t i, MF active)
   const MF attackEnds = hn::And(isAttack, hn::Ge(attackValue, one));
   const MF decayEnds = hn::And(isDecay, hn::Not(hn::Gt(decayValue, sustain)));
   const VF releaseValue =
-    hn::Sub(value, hn::Mul(hn::Load(d, s.filterEnvReleaseLevel + i), hn::Load(d, s.releaseStep + i)));
+      hn::Sub(value, hn::Mul(hn::Load(d, s.filterEnvReleaseLevel + i), hn::Load(d, s.releaseStep + i)));
   const MF releaseEnds = hn::And(isRelease, hn::Not(hn::Ge(releaseValue, zero)));
 
   VF newValue = value;

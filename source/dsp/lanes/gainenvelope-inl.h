@@ -34,7 +34,7 @@ HWY_INLINE VF fade(D d, const VoiceBank::Constants& c, VI counter, VF level)
   const DI di;
   const int32_t last = c.fadeLength < VoiceBank::Constants::fadeTableSize ? c.fadeLength : -1;
   const MF inTable =
-    hn::RebindMask(d, hn::And(hn::Gt(counter, hn::Set(di, -1)), hn::Lt(counter, hn::Set(di, last + 1))));
+      hn::RebindMask(d, hn::And(hn::Gt(counter, hn::Set(di, -1)), hn::Lt(counter, hn::Set(di, last + 1))));
   const VI index = hn::IfThenElseZero(hn::RebindMask(di, inTable), counter);
   VF factor = hn::GatherIndex(d, c.fadeTable, index);
   if (!hn::AllTrue(d, inTable)) {
@@ -72,8 +72,7 @@ struct GainEnvelopeLanes {
     , fadeCounter(hn::Load(DI(), s.fadeCounter + firstLane))
     // A sustain level on its target stays there: its ramp step leaves it.
     , settled(hn::AllTrue(d, hn::Or(hn::Not(active), hn::Eq(sustainCurrent, sustainTarget))))
-  {
-  }
+  {}
 
   void store(D d, VoiceLaneState& s) const
   {
@@ -85,7 +84,10 @@ struct GainEnvelopeLanes {
   }
 
   // Every lane of `active` sustaining.
-  bool allSustain(MF active) const { return hn::AllTrue(D(), hn::Or(hn::Not(active), isStage(stage, GainStage::sustain))); }
+  bool allSustain(MF active) const
+  {
+    return hn::AllTrue(D(), hn::Or(hn::Not(active), isStage(stage, GainStage::sustain)));
+  }
 
   // Every lane of `active` decaying past its start fade.
   bool allDecayFaded(MF active, int32_t fadeLength) const
@@ -119,7 +121,7 @@ enum class GainStages { any, sustain, decayFaded };
 // g.decayEnded whether a lane reached its sustain level.
 template <GainStages S, bool All, bool Settled>
 HWY_INLINE VF gainEnvelopeStep(D d, GainEnvelopeLanes& g, const VoiceLaneState& s, const VoiceBank::Constants& c,
-  MF active)
+                               MF active)
 {
   const DI di;
   const VF one = hn::Set(d, 1.0f);
@@ -137,8 +139,7 @@ HWY_INLINE VF gainEnvelopeStep(D d, GainEnvelopeLanes& g, const VoiceLaneState& 
     const MF ends = hn::AndNot(hn::Gt(out, hn::Add(sc, g.threshold)), active);
     g.value = pick<All>(active, newValueAll, value);
     g.decayEnded = !hn::AllFalse(d, ends);
-    if (g.decayEnded)
-      g.stage = hn::IfThenElse(hn::RebindMask(di, ends), hn::Set(di, code(GainStage::sustain)), stage);
+    if (g.decayEnded) g.stage = hn::IfThenElse(hn::RebindMask(di, ends), hn::Set(di, code(GainStage::sustain)), stage);
     return out;
   }
 
@@ -224,7 +225,8 @@ HWY_INLINE VF gainEnvelopeStep(D d, GainEnvelopeLanes& g, const VoiceLaneState& 
 // the rest of the chunk, decaying ones until one reaches its sustain level.
 template <bool All, bool Settled>
 HWY_INLINE void gainEnvelopeStretch(D d, GainEnvelopeLanes& g, VoiceLaneState& s, const VoiceBank::Constants& c,
-  size_t& j, size_t length, uint32_t& bits, MF& active, uint32_t& busy, float (*out)[laneCount], uint32_t* activeBits)
+                                    size_t& j, size_t length, uint32_t& bits, MF& active, uint32_t& busy,
+                                    float (*out)[laneCount], uint32_t* activeBits)
 {
   const size_t n = hn::Lanes(d);
   const uint32_t chunkBits = bits << g.first;
@@ -258,7 +260,7 @@ HWY_INLINE void gainEnvelopeStretch(D d, GainEnvelopeLanes& g, VoiceLaneState& s
 }
 
 HWY_INLINE void gainEnvelopeRun(VoiceLaneState& s, const VoiceBank::Constants& c, size_t firstLane, size_t length,
-  uint32_t& busy, float (*out)[laneCount], uint32_t* activeBits)
+                                uint32_t& busy, float (*out)[laneCount], uint32_t* activeBits)
 {
   const D d;
   const size_t n = hn::Lanes(d);

@@ -38,8 +38,7 @@ using MD = hn::Mask<DD>;
 constexpr size_t laneCount = VoiceLaneState::lanes;
 
 // Bits of a mask of the chunk (bit k = lane k of the chunk).
-template <class DT>
-HWY_INLINE uint32_t maskBits(DT d, hn::Mask<DT> m)
+template <class DT> HWY_INLINE uint32_t maskBits(DT d, hn::Mask<DT> m)
 {
   uint8_t bits[8] = {};
   hn::StoreMaskBits(d, m, bits);
@@ -47,8 +46,7 @@ HWY_INLINE uint32_t maskBits(DT d, hn::Mask<DT> m)
 }
 
 // The mask of the lanes whose bit is set (bit k = lane k of the chunk).
-template <class DT>
-HWY_INLINE hn::Mask<DT> maskOfBits(DT d, uint32_t bits)
+template <class DT> HWY_INLINE hn::Mask<DT> maskOfBits(DT d, uint32_t bits)
 {
   const uint8_t byte = static_cast<uint8_t>(bits);
   return hn::LoadMaskBits(d, &byte);
@@ -56,16 +54,14 @@ HWY_INLINE hn::Mask<DT> maskOfBits(DT d, uint32_t bits)
 
 // The new value in the lanes being processed and the old one elsewhere; with
 // every lane of the chunk processed (All) the new value without a select.
-template <bool All, class V, class M>
-HWY_INLINE V pick(M active, V now, V old)
+template <bool All, class V, class M> HWY_INLINE V pick(M active, V now, V old)
 {
   if (All) return now;
   return hn::IfThenElse(hn::RebindMask(hn::DFromV<V>(), active), now, old);
 }
 
 // A stage field as a mask: lanes whose int32 field equals the stage.
-template <class Stage>
-HWY_INLINE MF isStage(VI field, Stage stage)
+template <class Stage> HWY_INLINE MF isStage(VI field, Stage stage)
 {
   return hn::RebindMask(D(), hn::Eq(field, hn::Set(DI(), code(stage))));
 }
@@ -75,8 +71,7 @@ HWY_INLINE MF isStage(VI field, Stage stage)
 // proven to give its result. fn is a function of its argument alone: a lane
 // whose argument is bit for bit an earlier lane's takes that lane's result
 // (voices started together often share their filter's arguments).
-template <class Fn>
-HWY_INLINE VF perLane(D d, MF m, VF v, Fn fn)
+template <class Fn> HWY_INLINE VF perLane(D d, MF m, VF v, Fn fn)
 {
   const DI di;
   const uint32_t bits = maskBits(d, m);

@@ -58,10 +58,10 @@ namespace {
 bool sameNoteParameters(const ParameterBlock& a, const ParameterBlock& b)
 {
   for (double ParameterBlock::*field :
-    {&ParameterBlock::gainAttack, &ParameterBlock::gainDecay, &ParameterBlock::gainSustain,
-     &ParameterBlock::gainRelease, &ParameterBlock::filterEnvAttack, &ParameterBlock::filterEnvDecay,
-     &ParameterBlock::filterEnvSustain, &ParameterBlock::filterEnvRelease, &ParameterBlock::modEnvAttack,
-     &ParameterBlock::modEnvCurve})
+       {&ParameterBlock::gainAttack, &ParameterBlock::gainDecay, &ParameterBlock::gainSustain,
+        &ParameterBlock::gainRelease, &ParameterBlock::filterEnvAttack, &ParameterBlock::filterEnvDecay,
+        &ParameterBlock::filterEnvSustain, &ParameterBlock::filterEnvRelease, &ParameterBlock::modEnvAttack,
+        &ParameterBlock::modEnvCurve})
     if (std::memcmp(&(a.*field), &(b.*field), sizeof(double)) != 0) return false;
   return true;
 }
@@ -268,7 +268,8 @@ void LaneVoices::playTransition(TransitionBuffer& ring, size_t samples, float* s
     size_t played = length;
     bool stops = false;
     for (size_t q = 0; q < length; ++q) {
-      if (latestEnds && q + 1 == given[latest]) endPos = (tails[latest].start + tails[latest].rendered + given[latest]) % n;
+      if (latestEnds && q + 1 == given[latest])
+        endPos = (tails[latest].start + tails[latest].rendered + given[latest]) % n;
       if ((ring.readPos + q + 1) % n == endPos) {
         played = q + 1;
         stops = true;
@@ -322,9 +323,9 @@ void LaneVoices::settleTail(size_t t, TransitionBuffer& ring)
     busyBefore = batchStillBusy(t, q);
   }
   if (l < n) {
-    const size_t end = busyBefore ? renderIntoRing(tailBank(t), t % VoiceBank::lanes, frozenInputs[tail.frozen], ring,
-                                                   tail.start, l)
-                                  : l;
+    const size_t end =
+        busyBefore ? renderIntoRing(tailBank(t), t % VoiceBank::lanes, frozenInputs[tail.frozen], ring, tail.start, l)
+                   : l;
     if (end < n && t == latest) ring.endPos = (tail.start + end) % n;
   }
   endTail(t);

@@ -35,8 +35,8 @@ public:
   VoiceView view(size_t slot) const override;
   size_t slotFor(int32_t noteId) const override;
   size_t stealCandidate() const override;
-  void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity,
-              const ParameterBlock& parameters, float rampLength) override;
+  void noteOn(size_t slot, int32_t id, float note01, float frequency, float velocity, const ParameterBlock& parameters,
+              float rampLength) override;
   void release(size_t slot) override { bank(slot).release(lane(slot)); }
   void settleSustain(size_t slot) override { bank(slot).settleSustain(lane(slot)); }
   void restartFade(size_t slot) override { bank(slot).restartFade(lane(slot)); }

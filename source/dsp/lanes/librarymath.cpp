@@ -78,9 +78,9 @@ inline float sampleArgument(size_t i)
   if (i < denseSweep) {
     const float step = static_cast<float>(i % 2048) / 2048.0f;
     switch (i / 2048) {
-    case 0: return 6.2831855f * step;
-    case 1: return 3.1415927f * step + 0x1p-12f;
-    default: return 24.0f * step - 12.0f;
+      case 0: return 6.2831855f * step;
+      case 1: return 3.1415927f * step + 0x1p-12f;
+      default: return 24.0f * step - 12.0f;
     }
   }
   i -= denseSweep;
@@ -92,8 +92,7 @@ inline float sampleArgument(size_t i)
 
 // Runs check in the default floating-point mode and with flush-to-zero and
 // denormals-are-zero (the engine's), and gives the caller's mode back.
-template <class Check>
-bool inBothModes(Check check)
+template <class Check> bool inBothModes(Check check)
 {
 #if ZEMBREL_HAS_MXCSR
   const unsigned saved = _mm_getcsr();
@@ -129,8 +128,7 @@ using LibraryMathD = hn::CappedTag<float, 8>;
 
 // Compares lanes(d, x) -> (first, second) with expected(x, &first, &second)
 // over the sample: whether every value is the library's bit for bit.
-template <class Lanes, class Expected>
-HWY_INLINE bool matchesOverSample(Lanes lanes, Expected expected)
+template <class Lanes, class Expected> HWY_INLINE bool matchesOverSample(Lanes lanes, Expected expected)
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   const LibraryMathD d;
@@ -160,50 +158,52 @@ bool SinMatchesLibrary(bool fused)
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   return matchesOverSample(
-    [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) ZEMBREL_ALWAYS_INLINE {
-      *a = standardSin(d, x, fused);
-      *b = *a;
-    },
-    [](float x, float* a, float* b) {
-      float c;
-      *a = librarySin(x);
-      librarySinCos(x, b, &c);
-    });
+      [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b)
+          ZEMBREL_ALWAYS_INLINE {
+            *a = standardSin(d, x, fused);
+            *b = *a;
+          },
+      [](float x, float* a, float* b) {
+        float c;
+        *a = librarySin(x);
+        librarySinCos(x, b, &c);
+      });
 }
 
 bool CosMatchesLibrary(bool fused)
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   return matchesOverSample(
-    [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) ZEMBREL_ALWAYS_INLINE {
-      *a = standardCos(d, x, fused);
-      *b = *a;
-    },
-    [](float x, float* a, float* b) {
-      float s;
-      *a = libraryCos(x);
-      librarySinCos(x, &s, b);
-    });
+      [fused](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b)
+          ZEMBREL_ALWAYS_INLINE {
+            *a = standardCos(d, x, fused);
+            *b = *a;
+          },
+      [](float x, float* a, float* b) {
+        float s;
+        *a = libraryCos(x);
+        librarySinCos(x, &s, b);
+      });
 }
 
 bool Exp2MatchesLibrary()
 {
   using namespace ::Steinberg::Synth::LibraryMathCheck;
   return matchesOverSample(
-    [](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b) ZEMBREL_ALWAYS_INLINE {
-      *a = standardExp2(d, x);
-      *b = *a;
-    },
-    [](float x, float* a, float* b) {
-      *a = libraryPow(2.0f, x);
-      *b = *a;
-    });
+      [](LibraryMathD d, hn::Vec<LibraryMathD> x, hn::Vec<LibraryMathD>* a, hn::Vec<LibraryMathD>* b)
+          ZEMBREL_ALWAYS_INLINE {
+            *a = standardExp2(d, x);
+            *b = *a;
+          },
+      [](float x, float* a, float* b) {
+        *a = libraryPow(2.0f, x);
+        *b = *a;
+      });
 }
 
 // fn(d, x, out offset, valid lanes) over count values, the last vector
 // padded with zeros. One call site, so that fn is ZEMBREL_ALWAYS_INLINE.
-template <class Fn>
-HWY_INLINE void overArray(const float* x, size_t count, Fn fn)
+template <class Fn> HWY_INLINE void overArray(const float* x, size_t count, Fn fn)
 {
   const LibraryMathD d;
   const size_t n = hn::Lanes(d);
@@ -216,8 +216,7 @@ HWY_INLINE void overArray(const float* x, size_t count, Fn fn)
   }
 }
 
-template <class D, class V>
-HWY_INLINE void storeFirst(D d, V v, float* out, size_t count)
+template <class D, class V> HWY_INLINE void storeFirst(D d, V v, float* out, size_t count)
 {
   if (count == hn::Lanes(d)) {
     hn::StoreU(v, d, out);
@@ -282,8 +281,7 @@ namespace {
 
 // The form that matches the library in both modes. The sample holds
 // arguments where the two forms differ, so at most one can.
-template <class Matches>
-LaneMathForm findForm(Matches matches)
+template <class Matches> LaneMathForm findForm(Matches matches)
 {
   using LibraryMathCheck::inBothModes;
   if (inBothModes([&] { return matches(true); })) return LaneMathForm::fused;
@@ -320,10 +318,7 @@ LaneMathForm laneCosForm()
   return form;
 }
 
-LaneMathForm laneSinCosForm()
-{
-  return laneSinForm() == laneCosForm() ? laneSinForm() : LaneMathForm::library;
-}
+LaneMathForm laneSinCosForm() { return laneSinForm() == laneCosForm() ? laneSinForm() : LaneMathForm::library; }
 
 bool laneExp2MatchesLibrary()
 {
@@ -346,10 +341,7 @@ void laneSinCos(const float* x, float* sinOut, float* cosOut, size_t count, bool
   HWY_DYNAMIC_DISPATCH(SinCosLanes)(x, sinOut, cosOut, count, fused);
 }
 
-void laneExp2(const float* x, float* out, size_t count)
-{
-  HWY_DYNAMIC_DISPATCH(Exp2Lanes)(x, out, count);
-}
+void laneExp2(const float* x, float* out, size_t count) { HWY_DYNAMIC_DISPATCH(Exp2Lanes)(x, out, count); }
 
 } // namespace Synth
 } // namespace Steinberg

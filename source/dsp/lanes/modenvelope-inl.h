@@ -48,8 +48,7 @@ struct ModEnvelopeLanes {
     , decayMultiplier(hn::Load(dd, s.decayMultiplier + firstLane))
     , time(hn::Load(dd, s.time + firstLane))
     , decayFactor(hn::Load(dd, s.decayFactor + firstLane))
-  {
-  }
+  {}
 
   void store(DD dd, VoiceLaneState& s) const
   {
@@ -78,8 +77,7 @@ HWY_INLINE double modEnvelopeOut(double rise, double decay, double normalizer) {
 // ModEnvelope::process for the lanes of `active` (All: every lane): returns
 // the value as float where V is used (0 where it is not finite), advances
 // the lanes whose value is finite.
-template <ModValue V, bool All = false>
-HWY_INLINE hn::Vec<DF4> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
+template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DF4> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
 {
   const DF4 df4;
   const VD zero = hn::Zero(dd);
@@ -111,9 +109,9 @@ HWY_INLINE hn::Vec<DF4> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
         const VD lowF = hn::PromoteTo(dd, hn::DemoteTo(df4, hn::Mul(out, hn::Sub(one, band))));
         const VD highF = hn::PromoteTo(dd, hn::DemoteTo(df4, hn::Mul(out, hn::Add(one, band))));
         const MD normalOut =
-          hn::And(hn::Gt(hn::Abs(out), hn::Set(dd, 0x1p-1000)), hn::Lt(hn::Abs(out), hn::Set(dd, 0x1p1000)));
+            hn::And(hn::Gt(hn::Abs(out), hn::Set(dd, 0x1p-1000)), hn::Lt(hn::Abs(out), hn::Set(dd, 0x1p1000)));
         const MD decided = hn::And(hn::And(finiteRange, normalOut),
-          hn::And(hn::Eq(lowF, highF), hn::Gt(hn::Abs(fast), hn::Set(dd, 0x1p-1000))));
+                                   hn::And(hn::Eq(lowF, highF), hn::Gt(hn::Abs(fast), hn::Set(dd, 0x1p-1000))));
         const MD known = hn::Or(decided, hn::Or(vanishes, zeroTime));
         rise = hn::IfThenElse(risen, fast, one);
         exactBits = maskBits(dd, hn::AndNot(known, hn::And(active, risen)));
@@ -200,8 +198,7 @@ inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t 
   return std::isfinite(std::pow(end, s.power[lane]));
 }
 
-inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const ModEnvelopeReach& reach,
-  size_t samples)
+inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const ModEnvelopeReach& reach, size_t samples)
 {
   const double time = s.time[lane];
   if (!(time >= s.peakTime[lane])) return false;

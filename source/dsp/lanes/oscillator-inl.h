@@ -159,7 +159,7 @@ HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, VF t, 
     return hn::IfThenElse(frozen, frozenRamp, plain);
   }
   const VF ramp =
-    hn::Sub(hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 2.0f), t), n), hn::Mul(hn::Set(d, static_cast<float>(n0)), t)), one);
+      hn::Sub(hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 2.0f), t), n), hn::Mul(hn::Set(d, static_cast<float>(n0)), t)), one);
   const MF inTransition = hn::AndNot(frozen, hn::Lt(n, hn::Set(d, static_cast<float>(n0 - 1))));
   const VF result = hn::IfThenElse(frozen, frozenRamp, ramp);
   if (hn::AllFalse(d, inTransition)) return result;
@@ -171,17 +171,15 @@ HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, VF t, 
 // Writes the state of the lanes of active only and returns the output.
 template <bool All>
 HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, const VoiceBank::Constants& constants, int which, size_t i,
-  MF active, const OscillatorControlLanes& c, VF e, VF noteFrequency, VF phaseFm, VF syncFm)
+                             MF active, const OscillatorControlLanes& c, VF e, VF noteFrequency, VF phaseFm, VF syncFm)
 {
   const VF one = hn::Set(d, 1.0f);
   const VF zero = hn::Zero(d);
   const VF sr = hn::Set(d, constants.sampleRate);
 
   // setFrequency
-  const VF fNote =
-    hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToFreq)), e), hn::Set(d, c.lfoTermFreq)), one);
-  const VF fSync =
-    hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToSync)), e), hn::Set(d, c.lfoTermSync)), one);
+  const VF fNote = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToFreq)), e), hn::Set(d, c.lfoTermFreq)), one);
+  const VF fSync = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToSync)), e), hn::Set(d, c.lfoTermSync)), one);
   const VF ratio = hn::Set(d, c.ratio);
   VF t, m;
   switch (c.syncType) {

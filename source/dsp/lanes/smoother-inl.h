@@ -50,7 +50,7 @@ HWY_INLINE VF advanceRamp(D d, VF value, VF target, VF step)
   const VF next = hn::Add(value, step);
   const MF reached = hn::Or(hn::And(rising, hn::Ge(next, target)), hn::AndNot(rising, hn::Le(next, target)));
   const MF snap = hn::Or(hn::Or(hn::Eq(next, value), reached),
-    hn::Le(hn::Abs(hn::Sub(next, target)), hn::Set(d, LaneTables::snapDistance)));
+                         hn::Le(hn::Abs(hn::Sub(next, target)), hn::Set(d, LaneTables::snapDistance)));
   return hn::IfThenElse(moving, hn::IfThenElse(snap, target, next), value);
 }
 

@@ -36,14 +36,13 @@ namespace StandardExp2 {
 // The representation of 2^(i/32) less i << 47, so that adding k << 47 for
 // k = 32 m + i gives 2^(k/32).
 alignas(64) inline constexpr uint64_t powersOfTwo[32] = {
-  0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
-  0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
-  0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
-  0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585,
-  0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
-  0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
-  0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069,
-  0x3fef5818dcfba487, 0x3fef7c97337b9b5f, 0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b,
+    0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb,
+    0x3feedea64c123422, 0x3feece086061892d, 0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429,
+    0x3feea47eb03a5585, 0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
+    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d, 0x3feee89f995ad3ad,
+    0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069, 0x3fef5818dcfba487, 0x3fef7c97337b9b5f,
+    0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
 };
 
 } // namespace StandardExp2
@@ -61,8 +60,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 namespace StandardExp2 {
 
 // 2^x of float lanes x in [-150, 128] that fit one vector of doubles.
-template <class DF>
-HWY_INLINE hn::Vec<DF> exp2InDouble(DF df, hn::Vec<DF> x)
+template <class DF> HWY_INLINE hn::Vec<DF> exp2InDouble(DF df, hn::Vec<DF> x)
 {
   using VD = hn::Vec<hn::Rebind<double, DF>>;
   const hn::Rebind<double, DF> dd;
@@ -75,7 +73,8 @@ HWY_INLINE hn::Vec<DF> exp2InDouble(DF df, hn::Vec<DF> x)
   const auto k = hn::BitCast(du, shifted);
   const VD r = hn::Sub(xd, hn::Sub(shifted, shift));
   const auto index = hn::BitCast(di, hn::And(k, hn::Set(du, 31)));
-  const auto t = hn::Add(hn::GatherIndex(du, ::Steinberg::Synth::StandardExp2::powersOfTwo, index), hn::ShiftLeft<47>(k));
+  const auto t =
+      hn::Add(hn::GatherIndex(du, ::Steinberg::Synth::StandardExp2::powersOfTwo, index), hn::ShiftLeft<47>(k));
   const VD s = hn::BitCast(dd, t);
   // 2^r ~ C0 r^3 + C1 r^2 + C2 r + 1
   const VD z = hn::MulAdd(hn::Set(dd, 0x1.c6af84b912394p-5), r, hn::Set(dd, 0x1.ebfce50fac4f3p-3));
@@ -87,8 +86,7 @@ HWY_INLINE hn::Vec<DF> exp2InDouble(DF df, hn::Vec<DF> x)
 } // namespace StandardExp2
 
 // powf(2, x) of every lane.
-template <class DF>
-HWY_INLINE hn::Vec<DF> standardExp2(DF d, hn::Vec<DF> x)
+template <class DF> HWY_INLINE hn::Vec<DF> standardExp2(DF d, hn::Vec<DF> x)
 {
   using VF = hn::Vec<DF>;
   // From 128 on the result overflows and from -150 down it is 0 (below -149
@@ -101,7 +99,7 @@ HWY_INLINE hn::Vec<DF> standardExp2(DF d, hn::Vec<DF> x)
 #else
   const hn::Half<DF> dh;
   result = hn::Combine(d, StandardExp2::exp2InDouble(dh, hn::UpperHalf(dh, clamped)),
-    StandardExp2::exp2InDouble(dh, hn::LowerHalf(dh, clamped)));
+                       StandardExp2::exp2InDouble(dh, hn::LowerHalf(dh, clamped)));
 #endif
   result = hn::IfThenElse(hn::Ge(x, hn::Set(d, 128.0f)), hn::Set(d, HUGE_VALF), result);
   result = hn::IfThenZeroElse(hn::Le(x, hn::Set(d, -150.0f)), result);

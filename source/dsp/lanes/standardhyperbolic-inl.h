@@ -41,8 +41,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // expm1f for finite arguments below 88.7 in magnitude (all that tanhf and
 // sinhf pass it).
-template <class DF>
-HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
+template <class DF> HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
 {
   using VF = hn::Vec<DF>;
   const hn::RebindToSigned<DF> di;
@@ -73,8 +72,8 @@ HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
   const VI kNear = hn::IfThenElse(hn::RebindMask(di, negative), hn::Set(di, -1), hn::Set(di, 1));
   const VF hi = hn::IfThenElse(nearLn2, hiNear, hiGeneral);
   const VF lo = hn::IfThenElse(nearLn2, loNear, loGeneral);
-  const VI k = hn::IfThenElseZero(hn::RebindMask(di, reduced),
-    hn::IfThenElse(hn::RebindMask(di, nearLn2), kNear, kGeneral));
+  const VI k =
+      hn::IfThenElseZero(hn::RebindMask(di, reduced), hn::IfThenElse(hn::RebindMask(di, nearLn2), kNear, kGeneral));
   const VF xr = hn::IfThenElse(reduced, hn::Sub(hi, lo), x);
   const VF c = hn::Sub(hn::Sub(hi, xr), lo);
 
@@ -95,9 +94,9 @@ HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
   // k == -1
   const VF resultMinus1 = hn::Sub(hn::Mul(half, hn::Sub(xr, ek)), half);
   // k == 1
-  const VF resultPlus1 = hn::IfThenElse(hn::Lt(xr, hn::Set(d, -0.25f)),
-    hn::Mul(hn::Set(d, -2.0f), hn::Sub(ek, hn::Add(xr, half))),
-    hn::Add(one, hn::Mul(hn::Set(d, 2.0f), hn::Sub(xr, ek))));
+  const VF resultPlus1 =
+      hn::IfThenElse(hn::Lt(xr, hn::Set(d, -0.25f)), hn::Mul(hn::Set(d, -2.0f), hn::Sub(ek, hn::Add(xr, half))),
+                     hn::Add(one, hn::Mul(hn::Set(d, 2.0f), hn::Sub(xr, ek))));
   const VI exponentStep = hn::ShiftLeft<23>(k);
   auto scaled = [&](VF y) { return hn::BitCast(d, hn::Add(hn::BitCast(di, y), exponentStep)); };
   // k <= -2 or k > 56
@@ -123,8 +122,7 @@ HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
 }
 
 // tanhf of every lane.
-template <class DF>
-HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
+template <class DF> HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
 {
   using VF = hn::Vec<DF>;
   const hn::RebindToSigned<DF> di;
@@ -139,7 +137,8 @@ HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
   // Arguments of 22 and more give +-1: keep them out of expm1's range.
   const auto big = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x41b00000))));
   const VF tv = standardExpm1(d, hn::IfThenElse(big, one, arg));
-  const VF z = hn::IfThenElse(ge1, hn::Sub(one, hn::Div(two, hn::Add(tv, two))), hn::Div(hn::Neg(tv), hn::Add(tv, two)));
+  const VF z =
+      hn::IfThenElse(ge1, hn::Sub(one, hn::Div(two, hn::Add(tv, two))), hn::Div(hn::Neg(tv), hn::Add(tv, two)));
   VF result = hn::IfThenElse(big, hn::Sub(one, hn::Set(d, 1.0e-30f)), z);
   result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(jx, hn::Zero(di))), hn::Neg(result), result);
   // |x| < 2^-55 (and 0): x (1 + x).
@@ -161,8 +160,7 @@ HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
 }
 
 // sinhf of every lane.
-template <class DF>
-HWY_INLINE hn::Vec<DF> standardSinh(DF d, hn::Vec<DF> x)
+template <class DF> HWY_INLINE hn::Vec<DF> standardSinh(DF d, hn::Vec<DF> x)
 {
   using VF = hn::Vec<DF>;
   const hn::RebindToSigned<DF> di;

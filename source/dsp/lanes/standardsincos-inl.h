@@ -50,9 +50,9 @@ namespace StandardSinCos {
 // 4/pi to 192 bits; entry i holds bits 8i to 8i + 31, so that three loads at
 // a stride of four give 96 bits starting at any multiple of 8.
 inline constexpr uint32_t inversePiOver4[24] = {
-  0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
-  0x441529fc, 0x1529fc27, 0x29fc2757, 0xfc2757d1, 0x2757d1f5, 0x57d1f534, 0xd1f534dd, 0xf534ddc0,
-  0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041,
+    0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
+    0x441529fc, 0x1529fc27, 0x29fc2757, 0xfc2757d1, 0x2757d1f5, 0x57d1f534, 0xd1f534dd, 0xf534ddc0,
+    0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041,
 };
 
 // |bits| (a float's representation, at least 120 in magnitude) reduced by
@@ -84,13 +84,13 @@ struct FusedResult {
   uint32_t result;
 };
 inline constexpr FusedResult fusedSines[] = {
-  {0x4255b0a9, 0xbc7d08a9}, {0x42a35c07, 0xbadaa3b4}, {0x42a35d44, 0x3a44b889},
-  {0x42a97360, 0x3dc7b08a}, {0x42cf5854, 0x382ee64e}, {0x42e87a55, 0xb5d2257c},
+    {0x4255b0a9, 0xbc7d08a9}, {0x42a35c07, 0xbadaa3b4}, {0x42a35d44, 0x3a44b889},
+    {0x42a97360, 0x3dc7b08a}, {0x42cf5854, 0x382ee64e}, {0x42e87a55, 0xb5d2257c},
 };
 inline constexpr FusedResult fusedCosines[] = {
-  {0x418a3adb, 0xb7b4f770}, {0x418a3adc, 0xb7a4f770}, {0x418a3add, 0xb794f770}, {0x418a3ade, 0xb784f770},
-  {0x41bc76d9, 0xbb803f6b}, {0x4202eb4b, 0x3e821ce2}, {0x42687a55, 0xb552257c}, {0x4280ce28, 0x34fdd672},
-  {0x42870e40, 0xbc866cc4}, {0x42c55faa, 0xbe8a34d1}, {0x42d8d23e, 0xbcd25ea8},
+    {0x418a3adb, 0xb7b4f770}, {0x418a3adc, 0xb7a4f770}, {0x418a3add, 0xb794f770}, {0x418a3ade, 0xb784f770},
+    {0x41bc76d9, 0xbb803f6b}, {0x4202eb4b, 0x3e821ce2}, {0x42687a55, 0xb552257c}, {0x4280ce28, 0x34fdd672},
+    {0x42870e40, 0xbc866cc4}, {0x42c55faa, 0xbe8a34d1}, {0x42d8d23e, 0xbcd25ea8},
 };
 inline constexpr int32_t fusedDiffersFrom = 0x418a3adb;
 inline constexpr int32_t fusedDiffersTo = 0x42e87a55;
@@ -110,8 +110,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 namespace StandardSinCos {
 
 // a b + c: rounded twice (plain) or once (fused, on targets with FMA).
-template <bool kFused, class DD>
-HWY_INLINE hn::Vec<DD> mulAdd(DD /* dd */, hn::Vec<DD> a, hn::Vec<DD> b, hn::Vec<DD> c)
+template <bool kFused, class DD> HWY_INLINE hn::Vec<DD> mulAdd(DD /* dd */, hn::Vec<DD> a, hn::Vec<DD> b, hn::Vec<DD> c)
 {
   static_assert(!kFused || HWY_NATIVE_FMA, "no fused multiply-add on this target");
   if constexpr (kFused)
@@ -133,14 +132,13 @@ HWY_INLINE hn::Vec<DD> negMulAdd(DD /* dd */, hn::Vec<DD> a, hn::Vec<DD> b, hn::
 
 // The fused form on a target without FMA: the plain form's floats, and the
 // fused form's at the arguments where the two differ.
-template <bool kCos, class DF>
-HWY_INLINE hn::Vec<DF> fusedFromPlain(DF d, hn::Vec<DF> y, hn::Vec<DF> plain)
+template <bool kCos, class DF> HWY_INLINE hn::Vec<DF> fusedFromPlain(DF d, hn::Vec<DF> y, hn::Vec<DF> plain)
 {
   namespace shared = ::Steinberg::Synth::StandardSinCos;
   const hn::RebindToSigned<DF> di;
   const auto magnitude = hn::And(hn::BitCast(di, y), hn::Set(di, 0x7fffffff));
   const auto inRange = hn::And(hn::Gt(magnitude, hn::Set(di, shared::fusedDiffersFrom - 1)),
-    hn::Lt(magnitude, hn::Set(di, shared::fusedDiffersTo + 1)));
+                               hn::Lt(magnitude, hn::Set(di, shared::fusedDiffersTo + 1)));
   if (hn::AllFalse(di, inRange)) return plain;
   const hn::RebindToUnsigned<DF> du;
   alignas(64) uint32_t args[hn::MaxLanes(d)];
@@ -160,8 +158,7 @@ HWY_INLINE hn::Vec<DF> fusedFromPlain(DF d, hn::Vec<DF> y, hn::Vec<DF> plain)
 
 // The remainder of x in [-pi/4, pi/4] and its quadrant, for the sine and
 // the cosine of the same argument.
-template <class DD>
-struct Reduced {
+template <class DD> struct Reduced {
   hn::Vec<DD> x;
   // Quadrant in the low bits: bit 0 chooses the cosine polynomial, bit 1
   // negates. The cosine's is the sine's plus one.
@@ -219,8 +216,7 @@ HWY_INLINE Reduced<DD> reduce(DD dd, hn::Vec<DD> x, DU32 du32, hn::Vec<DU32> bit
 }
 
 // The library's sine polynomial of the remainder x (x2 = x x).
-template <bool kFused, class DD>
-HWY_INLINE hn::Vec<DD> sinePolynomial(DD dd, hn::Vec<DD> x, hn::Vec<DD> x2)
+template <bool kFused, class DD> HWY_INLINE hn::Vec<DD> sinePolynomial(DD dd, hn::Vec<DD> x, hn::Vec<DD> x2)
 {
   using VD = hn::Vec<DD>;
   const VD x3 = hn::Mul(x, x2);
@@ -231,8 +227,7 @@ HWY_INLINE hn::Vec<DD> sinePolynomial(DD dd, hn::Vec<DD> x, hn::Vec<DD> x2)
 }
 
 // The library's cosine polynomial.
-template <bool kFused, class DD>
-HWY_INLINE hn::Vec<DD> cosinePolynomial(DD dd, hn::Vec<DD> x2)
+template <bool kFused, class DD> HWY_INLINE hn::Vec<DD> cosinePolynomial(DD dd, hn::Vec<DD> x2)
 {
   using VD = hn::Vec<DD>;
   const VD x4 = hn::Mul(x2, x2);
@@ -258,8 +253,7 @@ HWY_INLINE hn::Vec<DD> withQuadrantSign(DD dd, hn::Vec<DD> value, hn::Vec<hn::Re
 // sin x (bit 0 of quadrant clear) or cos x (set) of the remainder x, negated
 // where bit 1 of quadrant is set.
 template <class DD>
-HWY_INLINE hn::Vec<DD> inQuadrant(DD dd, hn::Vec<DD> sine, hn::Vec<DD> cosine,
-  hn::Vec<hn::RebindToSigned<DD>> quadrant)
+HWY_INLINE hn::Vec<DD> inQuadrant(DD dd, hn::Vec<DD> sine, hn::Vec<DD> cosine, hn::Vec<hn::RebindToSigned<DD>> quadrant)
 {
   const hn::RebindToSigned<DD> di;
   const auto odd = hn::RebindMask(dd, hn::Ne(hn::And(quadrant, hn::Set(di, 1)), hn::Zero(di)));
@@ -279,8 +273,8 @@ HWY_INLINE void halfSinCos(DF df, hn::Vec<DF> y, bool anyLarge, hn::Vec<DF>* sin
   // One lane: only the polynomial its quadrant needs.
   if constexpr (kSin != kCos) {
     const auto quadrant = kSin ? r.sinQuadrant : r.cosQuadrant;
-    const auto value = (hn::GetLane(quadrant) & 1) ? cosinePolynomial<kFused>(dd, x2)
-                                                   : sinePolynomial<kFused>(dd, r.x, x2);
+    const auto value =
+        (hn::GetLane(quadrant) & 1) ? cosinePolynomial<kFused>(dd, x2) : sinePolynomial<kFused>(dd, r.x, x2);
     *(kSin ? sinOut : cosOut) = hn::DemoteTo(df, withQuadrantSign(dd, value, quadrant));
     return;
   }
@@ -330,8 +324,7 @@ HWY_INLINE void sinCos(DF d, hn::Vec<DF> y, hn::Vec<DF>* sinOut, hn::Vec<DF>* co
 } // namespace StandardSinCos
 
 // sinf of every lane: the plain form, or the fused one (fused true).
-template <class DF>
-HWY_INLINE hn::Vec<DF> standardSin(DF d, hn::Vec<DF> x, bool fused)
+template <class DF> HWY_INLINE hn::Vec<DF> standardSin(DF d, hn::Vec<DF> x, bool fused)
 {
   hn::Vec<DF> s;
   if (fused)
@@ -342,8 +335,7 @@ HWY_INLINE hn::Vec<DF> standardSin(DF d, hn::Vec<DF> x, bool fused)
 }
 
 // cosf of every lane: the plain form, or the fused one (fused true).
-template <class DF>
-HWY_INLINE hn::Vec<DF> standardCos(DF d, hn::Vec<DF> x, bool fused)
+template <class DF> HWY_INLINE hn::Vec<DF> standardCos(DF d, hn::Vec<DF> x, bool fused)
 {
   hn::Vec<DF> c;
   if (fused)

@@ -30,8 +30,8 @@ namespace HWY_NAMESPACE {
 // outputs to o1Out and o2Out.
 template <bool All>
 HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
-  const VoiceInputs& in, const OscillatorControlLanes& osc1, const OscillatorControlLanes& osc2, VF e, float* o1Out,
-  float* o2Out)
+                                 const VoiceInputs& in, const OscillatorControlLanes& osc1,
+                                 const OscillatorControlLanes& osc2, VF e, float* o1Out, float* o2Out)
 {
   const VF zero = hn::Zero(d);
   // One multiplication, exactly the note frequency while the bend is centred.
@@ -39,8 +39,8 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
   const VF last1 = hn::Load(d, s.oscLast[0] + i);
   const VF last2 = hn::Load(d, s.oscLast[1] + i);
   const VF scale = hn::Set(d, c.fmScale);
-  const VF syncFm1 =
-    hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
+  const VF syncFm1 = hn::Mul(
+      hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
   const VF phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
   const VF o1 = oscillatorStep<All>(d, s, c, 0, i, active, osc1, e, noteFrequency, zero, syncFm1);
   const VF o2 = oscillatorStep<All>(d, s, c, 1, i, active, osc2, e, noteFrequency, phaseFm2, zero);
@@ -55,7 +55,7 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
 // the oscillators. Writes the gain (also to the lanes' state) and the mix.
 template <bool All>
 HWY_INLINE void voiceGainAndMix(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
-  const VoiceInputs& in, VF g, VF o1, VF o2, float* gainOut, float* mixOut)
+                                const VoiceInputs& in, VF g, VF o1, VF o2, float* gainOut, float* mixOut)
 {
   const DI di;
   const float curve = in.gainEnvCurve;

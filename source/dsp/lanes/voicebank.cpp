@@ -114,17 +114,10 @@ void VoiceBank::setGainEnvelope(size_t i, const NoteSettings& g, float rampLengt
   s.releaseMultiplier[i] = g.releaseMultiplier;
 
   switch (s.gainStage[i]) {
-    case code(GainEnvelope::Stage::attack):
-      s.multiplier[i] = g.attackMultiplier;
-      break;
-    case code(GainEnvelope::Stage::decay):
-      s.multiplier[i] = g.decayMultiplier;
-      break;
-    case code(GainEnvelope::Stage::release):
-      s.multiplier[i] = s.releaseMultiplier[i];
-      break;
-    default:
-      break;
+    case code(GainEnvelope::Stage::attack): s.multiplier[i] = g.attackMultiplier; break;
+    case code(GainEnvelope::Stage::decay): s.multiplier[i] = g.decayMultiplier; break;
+    case code(GainEnvelope::Stage::release): s.multiplier[i] = s.releaseMultiplier[i]; break;
+    default: break;
   }
 }
 
@@ -161,8 +154,8 @@ void VoiceBank::refreshGainEnvelope(size_t lane, const NoteSettings& settings, f
   setGainEnvelope(lane, settings, rampLength);
 }
 
-void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency,
-  float newVelocity, const ParameterBlock& p, const NoteSettings& settings, float rampLength)
+void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency, float newVelocity,
+                       const ParameterBlock& p, const NoteSettings& settings, float rampLength)
 {
   s.note01[i] = newNote01;
   s.frequency[i] = newFrequency;
@@ -192,10 +185,13 @@ void VoiceBank::noteOn(size_t i, int32_t id, float newNote01, float newFrequency
     s.lastOutput[i] = 0.0f;
   }
   const int32_t type = p.filterType;
-  s.stageType[i] = (type >= code(FilterType::highPass) && type <= code(FilterType::notch)) ? type : code(FilterType::lowPass);
+  s.stageType[i] =
+      (type >= code(FilterType::highPass) && type <= code(FilterType::notch)) ? type : code(FilterType::lowPass);
   s.coefficientsValid[i] = 0;
   const int32_t shaperIndex = p.filterShaper;
-  s.shaper[i] = (shaperIndex >= code(ShaperType::tanh) && shaperIndex <= code(ShaperType::shaperB)) ? shaperIndex : code(ShaperType::hardClip);
+  s.shaper[i] = (shaperIndex >= code(ShaperType::tanh) && shaperIndex <= code(ShaperType::shaperB))
+                    ? shaperIndex
+                    : code(ShaperType::hardClip);
   s.filterBypass[i] = p.filterType == code(FilterType::bypass) ? 1 : 0;
 
   // GainEnvelope::start, then the block's gain envelope parameters.
@@ -250,14 +246,9 @@ uint32_t VoiceBank::busyLanes() const
 
 namespace {
 
-template <typename T, size_t N>
-void copyIndex(const T (&from)[N], size_t i, T (&to)[N], size_t j)
-{
-  to[j] = from[i];
-}
+template <typename T, size_t N> void copyIndex(const T (&from)[N], size_t i, T (&to)[N], size_t j) { to[j] = from[i]; }
 
-template <typename T, size_t M, size_t N>
-void copyIndex(const T (&from)[M][N], size_t i, T (&to)[M][N], size_t j)
+template <typename T, size_t M, size_t N> void copyIndex(const T (&from)[M][N], size_t i, T (&to)[M][N], size_t j)
 {
   for (size_t k = 0; k < M; ++k) to[k][j] = from[k][i];
 }

@@ -22,12 +22,12 @@ struct alignas(64) VoiceLaneState {
   static constexpr size_t lanes = 8;
 
   // The note
-  alignas(32) int32_t state[lanes];  // Voice::State
+  alignas(32) int32_t state[lanes]; // Voice::State
   alignas(32) int32_t noteId[lanes];
   alignas(32) float note01[lanes];
   alignas(32) float velocity[lanes];
   alignas(32) float gain[lanes];
-  alignas(32) float frequency[lanes]; // Hz, before the pitch bend
+  alignas(32) float frequency[lanes];      // Hz, before the pitch bend
   alignas(32) int32_t filterBypass[lanes]; // 0 or 1
 
   // The two oscillators (index 0 and 1) and their previous outputs for FM;
@@ -109,9 +109,9 @@ struct alignas(64) VoiceLaneState {
 struct VoiceBankScratch {
   static constexpr size_t lanes = VoiceLaneState::lanes;
   static constexpr size_t chunkSamples = 32;
-  alignas(32) float g[chunkSamples][lanes];    // gain envelope samples
-  alignas(32) float e[chunkSamples][lanes];    // modulation envelope values
-  alignas(32) float o1[chunkSamples][lanes];   // oscillator outputs
+  alignas(32) float g[chunkSamples][lanes];  // gain envelope samples
+  alignas(32) float e[chunkSamples][lanes];  // modulation envelope values
+  alignas(32) float o1[chunkSamples][lanes]; // oscillator outputs
   alignas(32) float o2[chunkSamples][lanes];
   alignas(32) float gain[chunkSamples][lanes]; // curved, times velocity
   alignas(32) float mix[chunkSamples][lanes];  // the oscillators mixed
@@ -174,28 +174,28 @@ public:
     float attackMultiplier;  // per sample, the attack stage's
     float decayMultiplier;   // per sample, a refresh during the decay
     // Filter envelope
-    float filterSustain;     // limited to [0, 1]
-    float attackStep;        // per sample
+    float filterSustain; // limited to [0, 1]
+    float attackStep;    // per sample
     float decayStep;
     float releaseStep;
     // Modulation envelope
     double power;
     double normalizer;
     double modDecayMultiplier;
-    double timeStep;         // s
-    double peakTime;         // s, the attack time
+    double timeStep; // s
+    double peakTime; // s, the attack time
   };
   static NoteSettings noteSettings(const ParameterBlock& parameters, float sampleRate);
 
   // As Voice::noteOn for one lane.
-  void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity,
-    const ParameterBlock& parameters, float rampLength)
+  void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity, const ParameterBlock& parameters,
+              float rampLength)
   {
     noteOn(lane, id, note01, frequency, velocity, parameters, noteSettings(parameters, sampleRate), rampLength);
   }
   // The same with the parameters' settings already derived.
-  void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity,
-    const ParameterBlock& parameters, const NoteSettings& settings, float rampLength);
+  void noteOn(size_t lane, int32_t id, float note01, float frequency, float velocity, const ParameterBlock& parameters,
+              const NoteSettings& settings, float rampLength);
   // As Voice::release.
   void release(size_t lane);
   // As Voice::refreshGainEnvelope.
@@ -233,8 +233,8 @@ public:
   // on and keeps its state. busyAfter, if not null, receives at
   // [b * samples + j] the busy lanes of bank b's mask after sample j. Every
   // lane's samples are those of `samples` calls of processLanes.
-  static void processBanks(VoiceBank* const* banks, size_t bankCount, const VoiceInputs* inputs,
-    size_t inputStride, size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter = nullptr);
+  static void processBanks(VoiceBank* const* banks, size_t bankCount, const VoiceInputs* inputs, size_t inputStride,
+                           size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter = nullptr);
 
   // Copies the whole state of one lane into a lane of this or another bank
   // of the same sample rate.
@@ -265,8 +265,8 @@ public:
   // Values shared by all lanes, fixed at construction.
   struct Constants {
     float sampleRate;
-    float fmScale;         // the FM routes' depths are multiplied by it
-    float maxCutoff;       // Hz
+    float fmScale;   // the FM routes' depths are multiplied by it
+    float maxCutoff; // Hz
     // The lanes compute tanhf with the C library's own algorithm (it gives
     // the library's results here) instead of calling it per lane, and sinhf
     // (the band-pass and notch coefficients) likewise; so too sinf (the sine
@@ -278,7 +278,7 @@ public:
     LaneMathForm sinForm;
     LaneMathForm sinCosForm;
     bool exp2InLanes;
-    int32_t fadeLength;    // samples
+    int32_t fadeLength; // samples
     // (1 - cos(pi k / fadeLength)) * 0.5 for k = 0..fadeLength, the gain
     // envelope's fade factor; longer fades use the formula itself.
     static constexpr int32_t fadeTableSize = 1024;
@@ -309,8 +309,8 @@ struct LanePass {
   size_t inputStride;
   size_t samples;
   const uint32_t* laneMasks;
-  float* out;          // [(b * samples + j) * 8 + lane]
-  uint8_t* busyAfter;  // [b * samples + j], or null
+  float* out;         // [(b * samples + j) * 8 + lane]
+  uint8_t* busyAfter; // [b * samples + j], or null
 };
 
 } // namespace Synth

@@ -52,7 +52,8 @@ void gainEnvelopePass(const LanePass& p, size_t j0, size_t length, uint32_t* bus
   for (size_t b = 0; b < p.bankCount; ++b) {
     VoiceBankScratch& sc = *p.scratches[b];
     for (size_t j = 0; j < length; ++j) sc.active[j] = 0;
-    for (size_t i = 0; i < laneCount; i += n) gainEnvelopeRun(*p.states[b], *p.constants, i, length, busy[b], sc.g, sc.active);
+    for (size_t i = 0; i < laneCount; i += n)
+      gainEnvelopeRun(*p.states[b], *p.constants, i, length, busy[b], sc.g, sc.active);
     if (p.busyAfter)
       for (size_t j = 0; j < length; ++j)
         p.busyAfter[b * p.samples + j0 + j] = static_cast<uint8_t>(j + 1 < length ? sc.active[j + 1] : busy[b]);
@@ -75,7 +76,7 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
       for (float depth : {in.modEnvToFreq1, in.modEnvToSync1, in.modEnvToFreq2, in.modEnvToSync2})
         reach.largestDepth = depth > reach.largestDepth ? depth : reach.largestDepth;
       reach.lfoTerm = reach.lfoTerm || in.lfoToFreq1 != 0.0f || in.lfoToSync1 != 0.0f || in.lfoToFreq2 != 0.0f
-        || in.lfoToSync2 != 0.0f;
+                      || in.lfoToSync2 != 0.0f;
     }
   for (size_t b = 0; b < p.bankCount; ++b) {
     VoiceBankScratch& sc = *p.scratches[b];
@@ -132,8 +133,7 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
           const auto value = modEnvelopeStep<ModValue::used>(dd, m, active);
           hn::StoreU(value, df4, sc.e[j] + i);
           hn::StoreU(value, df4, s.modValueLast + i); // a hint: any lane's value will do
-        }
-        else if (!withoutRise)
+        } else if (!withoutRise)
           modEnvelopeStep<ModValue::finiteness>(dd, m, active);
         else if (bits == full)
           modEnvelopeStep<ModValue::decayOnly, true>(dd, m, active);
@@ -213,7 +213,8 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
           voiceGainAndMix<false>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j]);
         // Step 8: the filter envelope and the filter's control, for lanes
         // that are not bypassed.
-        const MF filtered = hn::AndNot(hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di))), lanes);
+        const MF filtered =
+            hn::AndNot(hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di))), lanes);
         if (hn::AllFalse(d, filtered)) continue;
         bool changed = false;
         if (all)
@@ -288,7 +289,7 @@ void ProcessBanks(const LanePass& p)
     for (size_t j = 0; j < length; ++j) {
       const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
       valueUsed[j] =
-        in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
+          in.modEnvToFreq1 != 0.0f || in.modEnvToSync1 != 0.0f || in.modEnvToFreq2 != 0.0f || in.modEnvToSync2 != 0.0f;
       anyValueUsed = anyValueUsed || valueUsed[j];
     }
     gainEnvelopePass(p, j0, length, busy);
@@ -302,8 +303,7 @@ void ProcessBanks(const LanePass& p)
 // Whether a lane function gives the library's over a spread of arguments:
 // every exponent with mantissas at both ends, in the middle and scattered,
 // both signs.
-template <class LaneFn, class LibraryFn>
-bool matchesLibrary(LaneFn lanes, LibraryFn library)
+template <class LaneFn, class LibraryFn> bool matchesLibrary(LaneFn lanes, LibraryFn library)
 {
   const D d;
   const size_t n = hn::Lanes(d);
@@ -331,8 +331,7 @@ bool matchesLibrary(LaneFn lanes, LibraryFn library)
   return same;
 }
 
-template <class LaneFn>
-void inLanes(LaneFn lanes, const float* x, float* out, size_t count)
+template <class LaneFn> void inLanes(LaneFn lanes, const float* x, float* out, size_t count)
 {
   const D d;
   const size_t n = hn::Lanes(d);
@@ -348,8 +347,14 @@ void inLanes(LaneFn lanes, const float* x, float* out, size_t count)
 const auto tanhLanes = [](D d, VF x) { return standardTanh(d, x); };
 const auto sinhLanes = [](D d, VF x) { return standardSinh(d, x); };
 
-bool TanhMatchesLibrary() { return matchesLibrary(tanhLanes, [](float x) { return std::tanh(x); }); }
-bool SinhMatchesLibrary() { return matchesLibrary(sinhLanes, [](float x) { return std::sinh(x); }); }
+bool TanhMatchesLibrary()
+{
+  return matchesLibrary(tanhLanes, [](float x) { return std::tanh(x); });
+}
+bool SinhMatchesLibrary()
+{
+  return matchesLibrary(sinhLanes, [](float x) { return std::sinh(x); });
+}
 void TanhLanes(const float* x, float* out, size_t count) { inLanes(tanhLanes, x, out, count); }
 void SinhLanes(const float* x, float* out, size_t count) { inLanes(sinhLanes, x, out, count); }
 
@@ -368,8 +373,14 @@ HWY_EXPORT(TanhLanes);
 HWY_EXPORT(SinhMatchesLibrary);
 HWY_EXPORT(SinhLanes);
 
-void VoiceBank::tanhInLanes(const float* x, float* out, size_t count) { HWY_DYNAMIC_DISPATCH(TanhLanes)(x, out, count); }
-void VoiceBank::sinhInLanes(const float* x, float* out, size_t count) { HWY_DYNAMIC_DISPATCH(SinhLanes)(x, out, count); }
+void VoiceBank::tanhInLanes(const float* x, float* out, size_t count)
+{
+  HWY_DYNAMIC_DISPATCH(TanhLanes)(x, out, count);
+}
+void VoiceBank::sinhInLanes(const float* x, float* out, size_t count)
+{
+  HWY_DYNAMIC_DISPATCH(SinhLanes)(x, out, count);
+}
 
 bool VoiceBank::tanhInLanesMatchesLibrary()
 {
@@ -384,7 +395,7 @@ bool VoiceBank::sinhInLanesMatchesLibrary()
 }
 
 void VoiceBank::processBanks(VoiceBank* const* banks, size_t bankCount, const VoiceInputs* inputs, size_t inputStride,
-  size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter)
+                             size_t samples, const uint32_t* laneMasks, float* out, uint8_t* busyAfter)
 {
   VoiceLaneState* states[maxBanksPerCall];
   VoiceBankScratch* scratches[maxBanksPerCall];
@@ -392,8 +403,8 @@ void VoiceBank::processBanks(VoiceBank* const* banks, size_t bankCount, const Vo
     states[b] = &banks[b]->s;
     scratches[b] = &banks[b]->scratch;
   }
-  const LanePass pass {states, scratches, bankCount, &banks[0]->constants, inputs, inputStride, samples, laneMasks, out,
-    busyAfter};
+  const LanePass pass {states,    scratches, bankCount, &banks[0]->constants, inputs, inputStride, samples,
+                       laneMasks, out,       busyAfter};
   HWY_DYNAMIC_DISPATCH(ProcessBanks)(pass);
 }
 
