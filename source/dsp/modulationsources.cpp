@@ -14,7 +14,12 @@ void ModulationSources::advance(float frequency, float sampleRate, bool withSine
 
   // Wrapping by pi while advancing by 2 pi per cycle folds the sine into
   // arches that repeat at twice the frequency.
-  lfoPhase = static_cast<float>(frequency * twoPi / sampleRate + lfoPhase);
+  if (frequency != stepFrequency || sampleRate != stepRate) {
+    phaseStep = frequency * twoPi / sampleRate;
+    stepFrequency = frequency;
+    stepRate = sampleRate;
+  }
+  lfoPhase = static_cast<float>(phaseStep + lfoPhase);
   if (lfoPhase >= pi) lfoPhase -= pi;
   sineCurrent = false;
   if (withSine) sine();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Steinberg {
 namespace Synth {
@@ -40,6 +41,11 @@ public:
 
 private:
   float lfoPhase = 0.0f;
+  // The phase step of the last frequency and rate, which mostly hold: the
+  // quotient is the same double again.
+  double phaseStep = 0.0;
+  float stepFrequency = std::numeric_limits<float>::quiet_NaN();
+  float stepRate = std::numeric_limits<float>::quiet_NaN();
   float lfoSine = 0.0f;
   bool sineCurrent = true; // lfoSine is the sine of the phase advanced to
   uint32_t noiseSeed = 0;

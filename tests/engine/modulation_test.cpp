@@ -50,6 +50,38 @@ TEST(Lfo, RectifiedArchesAtTwiceTheFrequency)
   EXPECT_EQ(zeroCrossings, 2); // two arches per second at 1 Hz
 }
 
+// The phase advances by f 2 pi / rate in double, rounded to float with the
+// phase, whatever the frequencies and rates before (glides, automation, a
+// rate change, a return to an earlier frequency).
+TEST(Lfo, PhaseStepFollowsEveryFrequencyAndRate)
+{
+  struct Stretch {
+    float frequency, rate;
+    int samples;
+  };
+  const Stretch stretches[] = {{0.25f, 48000.0f, 3000}, {7.5f, 48000.0f, 2000}, {7.5f, 44100.0f, 1500},
+                               {0.25f, 44100.0f, 1000}, {7.5f, 44100.0f, 500},  {0.0f, 44100.0f, 500},
+                               {20.0f, 96000.0f, 4000}};
+  ModulationSources m;
+  float phase = 0.0f;
+  for (const Stretch& s : stretches)
+    for (int i = 0; i < s.samples; ++i) {
+      m.advance(s.frequency, s.rate);
+      phase = static_cast<float>(static_cast<double>(s.frequency) * 6.283185307179586 / static_cast<double>(s.rate)
+                                 + phase);
+      if (phase >= 3.1415927f) phase -= 3.1415927f;
+      ASSERT_EQ(m.phase(), phase) << s.frequency << " Hz at " << s.rate << ", sample " << i;
+    }
+  // A glide: a new frequency every sample.
+  for (int i = 0; i < 5000; ++i) {
+    const float f = 0.1f + 0.001f * static_cast<float>(i);
+    m.advance(f, 48000.0f);
+    phase = static_cast<float>(static_cast<double>(f) * 6.283185307179586 / 48000.0 + phase);
+    if (phase >= 3.1415927f) phase -= 3.1415927f;
+    ASSERT_EQ(m.phase(), phase) << "glide sample " << i;
+  }
+}
+
 TEST(Lfo, NoiseMixDipsBelowZeroNearTheArchEnds)
 {
   ModulationSources m;
