@@ -247,12 +247,19 @@ void filterPass(const LanePass& p, size_t j0, size_t length)
     waits = in.feedback != 0.0f || in.keyToFeedback != 0.0f;
   }
   const VoiceBank::Constants& c = *p.constants;
-  // Whether runs[from, from + count) has a lane shaped other than by clipping.
+  // Whether runs[from, from + count) has a lane that plays in this chunk and
+  // is shaped other than by clipping (a free lane keeps the voice's default
+  // shaper or its last note's, which do not count).
   auto shaped = [&](size_t from, size_t count) {
     const DI di;
     for (size_t k = from; k < from + count; ++k) {
+      uint32_t playing = 0;
+      for (size_t j = 0; j < length; ++j) playing |= runs[k].scratch->active[j];
+      playing = (playing >> runs[k].i) & ((1u << n) - 1);
+      if (playing == 0) continue;
       const VI shaper = hn::Load(di, runs[k].s->shaper + runs[k].i);
-      if (!hn::AllTrue(di, hn::Eq(shaper, hn::Set(di, code(ShaperType::hardClip))))) return true;
+      const MF clipped = hn::RebindMask(d, hn::Eq(shaper, hn::Set(di, code(ShaperType::hardClip))));
+      if (!hn::AllFalse(d, hn::AndNot(clipped, maskOfBits(d, playing)))) return true;
     }
     return false;
   };
