@@ -11,6 +11,7 @@
 // reference, each chord timed in turns with the other tree's and with each
 // tree's default patch (32 voices); the passes and medians are as there.
 
+#include "costoptions.h"
 #include "costrows.h"
 #include "costsummary.h"
 #include "heldchordtiming.h"
@@ -67,14 +68,6 @@ struct Probe {
   }
 };
 
-struct Options {
-  std::string before, after;
-  std::filesystem::path presets = ZEMBREL_PRESET_SOURCES;
-  double seconds = 10.0;
-  int passes = 5;
-  int stealRounds = 20;
-};
-
 const char* usage =
     "usage: engine_cost_compare BEFORE.so AFTER.so [--presets DIR] [--seconds S] [--passes N] [--steal-rounds N]\n"
     "  BEFORE.so, AFTER.so  cost probe libraries of the two engine trees\n"
@@ -82,43 +75,6 @@ const char* usage =
     "  --seconds S          how long each chord is held and timed from its note-on (default 10)\n"
     "  --passes N           passes over all rows, each block's median counted (default 5)\n"
     "  --steal-rounds N     fresh engines per tree the steal is timed in per pass (default 20)\n";
-
-bool readOptions(int argc, char** argv, Options& options)
-{
-  std::vector<std::string> libraries;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--help" || name == "-h") {
-      std::fputs(usage, stdout);
-      std::exit(0);
-    }
-    if (name.rfind("--", 0) != 0) {
-      libraries.push_back(name);
-      continue;
-    }
-    if (i + 1 >= argc) return false;
-    const char* text = argv[++i];
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    const bool positive = end != text && *end == '\0' && number > 0.0 && number < 1e6;
-    if (name == "--presets")
-      options.presets = text;
-    else if (!positive)
-      return false;
-    else if (name == "--seconds")
-      options.seconds = number;
-    else if (name == "--passes" && number == int(number))
-      options.passes = int(number);
-    else if (name == "--steal-rounds" && number == int(number))
-      options.stealRounds = int(number);
-    else
-      return false;
-  }
-  if (libraries.size() != 2) return false;
-  options.before = libraries[0];
-  options.after = libraries[1];
-  return true;
-}
 
 using Passes = std::vector<std::vector<double>>; // block times, one list per pass
 
@@ -177,13 +133,15 @@ void timeRow(Row& row, Probe& before, Probe& after, double seconds)
 
 int main(int argc, char** argv)
 {
-  Options options;
-  if (!readOptions(argc, argv, options)) {
+  CostOptions options;
+  options.presets = ZEMBREL_PRESET_SOURCES;
+  std::vector<std::string> libraries;
+  if (!readCostOptions(argc, argv, usage, options, libraries) || libraries.size() != 2) {
     std::fputs(usage, stderr);
     return 2;
   }
-  Probe before(options.before);
-  Probe after(options.after);
+  Probe before(libraries[0]);
+  Probe after(libraries[1]);
 
   std::vector<Row> rows;
   try {

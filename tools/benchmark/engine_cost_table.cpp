@@ -20,6 +20,7 @@
 // against older engine trees as well (engine_cost_compare then times two
 // trees against each other).
 
+#include "costoptions.h"
 #include "costrows.h"
 #include "costsummary.h"
 #include "heldchordtiming.h"
@@ -45,47 +46,11 @@ using namespace Steinberg::Synth;
 
 namespace {
 
-struct Options {
-  std::filesystem::path presets = ZEMBREL_PRESET_SOURCES;
-  double seconds = 10.0;
-  int passes = 5;
-  int stealRounds = 20;
-};
-
 const char* usage = "usage: engine_cost_table [--presets DIR] [--seconds S] [--passes N] [--steal-rounds N]\n"
                     "  --presets DIR     the preset texts, DIR/CATEGORY/NAME.txt (default: the source tree's)\n"
                     "  --seconds S       how long each chord is held and timed from its note-on (default 10)\n"
                     "  --passes N        passes over all rows, the medians reported (default 5)\n"
                     "  --steal-rounds N  fresh engines the steal is timed in per pass (default 20)\n";
-
-bool readOptions(int argc, char** argv, Options& options)
-{
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--help" || name == "-h") {
-      std::fputs(usage, stdout);
-      std::exit(0);
-    }
-    if (i + 1 >= argc) return false;
-    const char* text = argv[++i];
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    const bool positive = end != text && *end == '\0' && number > 0.0 && number < 1e6;
-    if (name == "--presets")
-      options.presets = text;
-    else if (!positive)
-      return false;
-    else if (name == "--seconds")
-      options.seconds = number;
-    else if (name == "--passes" && number == int(number))
-      options.passes = int(number);
-    else if (name == "--steal-rounds" && number == int(number))
-      options.stealRounds = int(number);
-    else
-      return false;
-  }
-  return true;
-}
 
 using Passes = std::vector<std::vector<double>>; // block times, one list per pass
 
@@ -159,8 +124,10 @@ void printRow(const char* name, int voices, const char* seconds, double lanes, d
 
 int main(int argc, char** argv)
 {
-  Options options;
-  if (!readOptions(argc, argv, options)) {
+  CostOptions options;
+  options.presets = ZEMBREL_PRESET_SOURCES;
+  std::vector<std::string> positional;
+  if (!readCostOptions(argc, argv, usage, options, positional) || !positional.empty()) {
     std::fputs(usage, stderr);
     return 2;
   }
