@@ -18,19 +18,7 @@ built_renderer=$6
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passes=0
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 home="$scratch/home"
 mkdir -p "$home"
@@ -66,5 +54,4 @@ status=0
 HOME="$home" bash "$script" "$scratch/nothing" 2>/dev/null || status=$?
 check "refuses a folder that is no release" test "$status" = 1
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+checks_summary

@@ -9,19 +9,7 @@ check_script=$1
 readelf=$2
 module=$3
 new_glibc_module=$4
-passes=0
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 status=0
 said=$(bash "$check_script" "$readelf" plugin "$module") || status=$?
@@ -43,5 +31,4 @@ status=0
 said=$(bash "$check_script" "$readelf" plugin "$check_script" 2>&1) || status=$?
 check "fails on a file that is no binary" test "$status" = 1
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+checks_summary

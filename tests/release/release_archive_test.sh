@@ -21,22 +21,9 @@ validator=$8
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passes=0
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 finish() {
-  echo "$passes passed, $failures failed"
-  ((failures == 0))
+  checks_summary
   exit
 }
 

@@ -8,19 +8,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 from="$scratch/build/presets"
 to="$scratch/home/.vst3/presets/Tarvik/Zembrel"
-passes=0
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 preset() { mkdir -p "$(dirname "$1")" && printf '%s' "$2" >"$1"; }
 
 preset "$from/Pads/Warm Pad.vstpreset" warm
@@ -56,5 +44,4 @@ bash "$script" "$from" "$to" >/dev/null
 check "still keeps the changed copy after one more install" test "$(cat "$to/Bells/Glass Bell.vstpreset")" = "my glass"
 check "leaves nothing of its own but the list" test "$(find "$to" -name '.factory-presets*' | wc -l)" = 1
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+checks_summary
