@@ -1,6 +1,6 @@
 #include "dsp/ptrcoefficients.h"
 #include "dsp/syncsawoscillator.h"
-#include "spectrum.h"
+#include "soundanalysis.h"
 
 #include <gtest/gtest.h>
 

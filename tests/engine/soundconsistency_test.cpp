@@ -6,7 +6,7 @@
 #include "dsp/denormalmode.h"
 #include "parameter/scales.h"
 #include "enginetesting.h"
-#include "spectrum.h"
+#include "soundanalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // Bass squelches in tune.
 
 #include "presetrendering.h"
-#include "spectrum.h"
+#include "soundanalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "presettext.h"
 #include "midibuilder.h"
 #include "scratchdirectory.h"
-#include "spectrum.h"
+#include "soundanalysis.h"
 #include "tooltesting.h"
 
 #include <gtest/gtest.h>

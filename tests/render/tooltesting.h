@@ -10,7 +10,7 @@
 
 #include <sndfile.h>
 
-#include "spectrum.h"
+#include "soundanalysis.h"
 
 #include <cmath>
 #include <fstream>
