@@ -6,7 +6,9 @@
 
 #include "dsp/lanes/lanetargets.h"
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace Steinberg {
 namespace Synth {
@@ -365,7 +367,8 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
   struct Case {
     const char* name;
     std::function<void(ParameterBlock&)> apply;
-    bool allEnd; // every lane ends within the run
+    bool allEnd;                 // every lane ends within the run
+    bool automateCutoff = false; // the cutoff moves every few spans, gliding within them
   };
   const std::vector<Case> cases = {
       {"default", [](ParameterBlock&) {}, false},
@@ -392,6 +395,17 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
          p.dirtyBuffer = true;
        },
        false},
+      // The filter envelope sustains at once while the cutoff glides and rests.
+      {"sustaining filter, cutoff automated",
+       [](ParameterBlock& p) {
+         p.filterEnvAttack = 0.0;
+         p.filterEnvDecay = 0.0;
+         p.filterEnvSustain = 0.5;
+         p.cutoffAmount = 0.6;
+         p.keyToCutoff = 0.7;
+         p.resonance = 0.6;
+       },
+       false, true},
   };
   constexpr size_t banks = 3;
   constexpr float rate = 48000.0f;
@@ -425,6 +439,10 @@ TEST(VoiceBankSpans, matchSampleBySampleProcessing)
       size_t at = 0;
       bool released = false;
       for (int round = 0; round < 40; ++round) {
+        if (c.automateCutoff && round % 3 == 0) {
+          p.cutoff = round % 2 == 0 ? 0.35 : 0.55;
+          source.block(p);
+        }
         for (size_t span : spans) {
           if (!released && at > 3000) {
             // Everything releases; with the short envelopes lanes end mid-span.
@@ -496,6 +514,12 @@ TEST(VoiceBankHyperbolic, givesTheLibrarysResults)
   for (float edge : {0.0f, -0.0f, 1e-40f, 0x1p-55f, 0x1p-28f, 0x1p-26f, 0.34657359f, 1.0f, 1.0397f, 9.0f, 22.0f, 88.0f,
                      89.5f, INFINITY})
     for (float s : {1.0f, -1.0f}) x.push_back(s * edge);
+  // Every seventh argument again in a scrambled order, so that the lanes of
+  // one vector take different branches of the algorithms.
+  std::vector<float> scrambled;
+  for (size_t k = 0; k < x.size(); k += 7) scrambled.push_back(x[k]);
+  std::shuffle(scrambled.begin(), scrambled.end(), std::mt19937(20261226u));
+  x.insert(x.end(), scrambled.begin(), scrambled.end());
   std::vector<float> got(x.size());
   for (const Function& f : functions) {
     ASSERT_TRUE(f.matches()) << f.name;

@@ -193,8 +193,23 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
     }
     for (size_t j = 0; j < length; ++j) sc.changedAt[j] = 0;
   }
+  // Lanes whose filter control is settled: while the filter's inputs stay
+  // as they are, a sustaining filter envelope gives the same value again and
+  // the cutoff and q that the coefficients were just made for, so the next
+  // samples would change nothing. (Lanes only end within a chunk, none
+  // starts.)
+  uint32_t settled[maxBanks] = {};
+  auto sameFilterInputs = [](const VoiceInputs& a, const VoiceInputs& b) {
+    const float VoiceInputs::*fields[] = {&VoiceInputs::cutoff, &VoiceInputs::resonance, &VoiceInputs::keyToCutoff,
+                                          &VoiceInputs::cutoffAmount, &VoiceInputs::resonanceAmount};
+    for (auto field : fields)
+      if (std::memcmp(&(a.*field), &(b.*field), sizeof(float)) != 0) return false;
+    return true;
+  };
   for (size_t j = 0; j < length; ++j) {
     const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
+    if (j > 0 && p.inputStride != 0 && !sameFilterInputs(in, p.inputs[(j0 + j - 1) * p.inputStride]))
+      for (size_t b = 0; b < p.bankCount; ++b) settled[b] = 0;
     for (size_t b = 0; b < p.bankCount; ++b) {
       VoiceBankScratch& sc = *p.scratches[b];
       VoiceLaneState& s = *p.states[b];
@@ -213,6 +228,7 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
           voiceGainAndMix<false>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j]);
         // Step 8: the filter envelope and the filter's control, for lanes
         // that are not bypassed.
+        if (((bits << i) & ~settled[b]) == 0) continue;
         const MF filtered =
             hn::AndNot(hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di))), lanes);
         if (hn::AllFalse(d, filtered)) continue;
@@ -222,6 +238,9 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
         else
           filterControl<false>(d, s, c, i, filtered, in, sc.coefficients[j], changed);
         if (changed) sc.changedAt[j] |= static_cast<uint8_t>(1u << (i / n));
+        const MF sustaining = hn::RebindMask(
+            d, hn::Eq(hn::Load(di, s.filterEnvStage + i), hn::Set(di, code(FilterEnvelope::Stage::sustain))));
+        if (hn::AllTrue(d, hn::Or(hn::Not(filtered), sustaining))) settled[b] |= bits << i;
       }
     }
   }
