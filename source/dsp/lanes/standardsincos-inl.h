@@ -299,7 +299,8 @@ HWY_INLINE void sinCos(DF d, hn::Vec<DF> y, hn::Vec<DF>* sinOut, hn::Vec<DF>* co
   const bool anyLarge = !hn::AllFalse(d, hn::AndNot(oneStep, finite));
   constexpr bool kFuseHere = kFused && HWY_NATIVE_FMA;
   VF s, c;
-#if HWY_TARGET == HWY_SCALAR
+#if HWY_TARGET == HWY_SCALAR || (HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86)
+  // One lane, or eight that fit one vector of doubles.
   halfSinCos<kSin, kCos, kFuseHere>(d, y, anyLarge, &s, &c);
 #else
   {
