@@ -41,15 +41,15 @@ HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Con
 {
   const DI di;
   const DD dd;
-  const DF4 df4;
+  const DFD dfd;
   const VF cutoff = hn::Load(d, s.cutoff + i);
   const VF q = hn::Load(d, s.q + i);
   alignas(32) float buf[laneCount];
   hn::Store(cutoff, d, buf);
   for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
-    const VD w = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(df4, buf + k)), hn::Set(dd, 6.283185307179586)),
+    const VD w = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(dfd, buf + k)), hn::Set(dd, 6.283185307179586)),
                          hn::Set(dd, static_cast<double>(c.sampleRate)));
-    hn::StoreU(hn::DemoteTo(df4, w), df4, buf + k);
+    hn::StoreU(hn::DemoteTo(dfd, w), dfd, buf + k);
   }
   const VF w0 = hn::Load(d, buf);
   VF sn, cs;
@@ -75,11 +75,11 @@ HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Con
     hn::Store(w0, d, wBuf);
     hn::Store(sn, d, snBuf);
     for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
-      const VD qd = hn::PromoteTo(dd, hn::LoadU(df4, qBuf + k));
-      const VD wd = hn::PromoteTo(dd, hn::LoadU(df4, wBuf + k));
-      const VD sd = hn::PromoteTo(dd, hn::LoadU(df4, snBuf + k));
+      const VD qd = hn::PromoteTo(dd, hn::LoadU(dfd, qBuf + k));
+      const VD wd = hn::PromoteTo(dd, hn::LoadU(dfd, wBuf + k));
+      const VD sd = hn::PromoteTo(dd, hn::LoadU(dfd, snBuf + k));
       const VD arg = hn::Div(hn::Mul(hn::Mul(hn::Set(dd, 0.34657359027997264), qd), wd), sd);
-      hn::StoreU(hn::DemoteTo(df4, arg), df4, buf + k);
+      hn::StoreU(hn::DemoteTo(dfd, arg), dfd, buf + k);
     }
     const MF wanted = hn::And(lanes, bandwidth);
     const VF arg = hn::IfThenElseZero(wanted, hn::Load(d, buf));

@@ -27,8 +27,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 using D = hn::CappedTag<float, 8>;
 using DI = hn::RebindToSigned<D>;
-using DD = hn::CappedTag<double, 4>;
-using DF4 = hn::Rebind<float, DD>;
+// Doubles as many as one vector holds, up to a chunk of lanes; floats as many.
+using DD = hn::CappedTag<double, 8>;
+using DFD = hn::Rebind<float, DD>;
 using VF = hn::Vec<D>;
 using VI = hn::Vec<DI>;
 using MF = hn::Mask<D>;

@@ -77,16 +77,16 @@ HWY_INLINE double modEnvelopeOut(double rise, double decay, double normalizer) {
 // ModEnvelope::process for the lanes of `active` (All: every lane): returns
 // the value as float where V is used (0 where it is not finite), advances
 // the lanes whose value is finite.
-template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DF4> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
+template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DFD> modEnvelopeStep(DD dd, ModEnvelopeLanes& m, MD active)
 {
-  const DF4 df4;
+  const DFD dfd;
   const VD zero = hn::Zero(dd);
   const VD one = hn::Set(dd, 1.0);
   const VD time = m.time;
   const VD decay = m.decayFactor;
 
   MD advance = active;
-  hn::Vec<DF4> value = hn::Zero(df4);
+  hn::Vec<DFD> value = hn::Zero(dfd);
   if (V != ModValue::decayOnly) {
     const MD risen = hn::Ne(m.power, zero); // power 0: time^0 is exactly 1
     VD rise = one;
@@ -106,8 +106,8 @@ template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DF4> modEnvelopeStep(
         fast = hn::IfThenElse(zeroTime, zero, fast);
         const VD out = hn::Div(hn::Mul(fast, decay), m.normalizer);
         const VD band = hn::Mul(hn::Add(hn::Mul(absY, hn::Set(dd, 18.0)), hn::Set(dd, 16.0)), hn::Set(dd, 0x1p-52));
-        const VD lowF = hn::PromoteTo(dd, hn::DemoteTo(df4, hn::Mul(out, hn::Sub(one, band))));
-        const VD highF = hn::PromoteTo(dd, hn::DemoteTo(df4, hn::Mul(out, hn::Add(one, band))));
+        const VD lowF = hn::PromoteTo(dd, hn::DemoteTo(dfd, hn::Mul(out, hn::Sub(one, band))));
+        const VD highF = hn::PromoteTo(dd, hn::DemoteTo(dfd, hn::Mul(out, hn::Add(one, band))));
         const MD normalOut =
             hn::And(hn::Gt(hn::Abs(out), hn::Set(dd, 0x1p-1000)), hn::Lt(hn::Abs(out), hn::Set(dd, 0x1p1000)));
         const MD decided = hn::And(hn::And(finiteRange, normalOut),
@@ -126,7 +126,8 @@ template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DF4> modEnvelopeStep(
 
     VD out = hn::Div(hn::Mul(rise, decay), m.normalizer);
     if (exactBits != 0) {
-      alignas(32) double o[4], t[4], p[4], f[4], n[4];
+      alignas(64) double o[hn::MaxLanes(dd)], t[hn::MaxLanes(dd)], p[hn::MaxLanes(dd)], f[hn::MaxLanes(dd)],
+          n[hn::MaxLanes(dd)];
       hn::Store(out, dd, o);
       hn::Store(time, dd, t);
       hn::Store(m.power, dd, p);
@@ -137,7 +138,7 @@ template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DF4> modEnvelopeStep(
       out = hn::Load(dd, o);
     }
     const MD finiteOut = hn::IsFinite(out);
-    if (V == ModValue::used) value = hn::DemoteTo(df4, hn::IfThenElseZero(finiteOut, out));
+    if (V == ModValue::used) value = hn::DemoteTo(dfd, hn::IfThenElseZero(finiteOut, out));
     advance = hn::And(active, finiteOut);
   }
 

@@ -66,7 +66,7 @@ void gainEnvelopePass(const LanePass& p, size_t j0, size_t length, uint32_t* bus
 void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* valueUsed, bool anyValueUsed)
 {
   const DD dd;
-  const DF4 df4;
+  const DFD dfd;
   const size_t n = hn::Lanes(dd);
   const uint32_t full = (1u << n) - 1;
   ModEnvelopeReach reach;
@@ -93,7 +93,7 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
       if (anyValueUsed)
         for (size_t j = 0; j < length; ++j)
           if (valueUsed[j] && (anyBits == 0 || negligible || ((sc.active[j] >> i) & full) == 0))
-            hn::StoreU(hn::Zero(df4), df4, sc.e[j] + i);
+            hn::StoreU(hn::Zero(dfd), dfd, sc.e[j] + i);
       if (anyBits == 0) continue;
       ModEnvelopeLanes m(dd, s, i);
       const bool withoutRise = m.withoutRise(dd, maskOfBits(dd, anyBits));
@@ -106,7 +106,7 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
       }
       if (negligible) {
         ++sc.negligibleModEnvelopes;
-        hn::StoreU(hn::Zero(df4), df4, s.modValueLast + i);
+        hn::StoreU(hn::Zero(dfd), dfd, s.modValueLast + i);
       }
       if (negligible || (finite && !anyValueUsed)) {
         // Only time and decay move, for the whole chunk.
@@ -131,8 +131,8 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
         }
         if (valueUsed[j]) {
           const auto value = modEnvelopeStep<ModValue::used>(dd, m, active);
-          hn::StoreU(value, df4, sc.e[j] + i);
-          hn::StoreU(value, df4, s.modValueLast + i); // a hint: any lane's value will do
+          hn::StoreU(value, dfd, sc.e[j] + i);
+          hn::StoreU(value, dfd, s.modValueLast + i); // a hint: any lane's value will do
         } else if (!withoutRise)
           modEnvelopeStep<ModValue::finiteness>(dd, m, active);
         else if (bits == full)
