@@ -94,7 +94,8 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardExp2(DF d, hn::Vec<DF> x)
   // does); keep the table index and the exponent in range there.
   const VF clamped = hn::Min(hn::Max(x, hn::Set(d, -150.0f)), hn::Set(d, 128.0f));
   VF result;
-#if HWY_TARGET == HWY_SCALAR
+#if HWY_TARGET == HWY_SCALAR || (HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86)
+  // One lane, or eight that fit one vector of doubles.
   result = StandardExp2::exp2InDouble(d, clamped);
 #else
   const hn::Half<DF> dh;
