@@ -75,9 +75,11 @@ HWY_INLINE VF transitionPolynomial(D d, int32_t order, VF n, MF inTransition)
   // some CPUs), piece 8 (order 10 only) by a select.
   const auto indices = hn::IndicesFromVec(d, hn::Min(piece, hn::Set(di, 7)));
   const MF lastPiece = hn::RebindMask(d, hn::Eq(piece, hn::Set(di, 8)));
+  const bool ninePieces = order >= 10;
   auto coefficient = [&](int32_t m) {
     const float* row = table + m * 16;
-    return hn::IfThenElse(lastPiece, hn::Set(d, row[8]), hn::TableLookupLanes(hn::Load(d, row), indices));
+    const VF byPiece = hn::TableLookupLanes(hn::Load(d, row), indices);
+    return ninePieces ? hn::IfThenElse(lastPiece, hn::Set(d, row[8]), byPiece) : byPiece;
   };
 #else
   auto coefficient = [&](int32_t m) { return hn::GatherIndex(d, table + m * 16, piece); };

@@ -73,8 +73,22 @@ template <class DF> HWY_INLINE hn::Vec<DF> exp2InDouble(DF df, hn::Vec<DF> x)
   const auto k = hn::BitCast(du, shifted);
   const VD r = hn::Sub(xd, hn::Sub(shifted, shift));
   const auto index = hn::BitCast(di, hn::And(k, hn::Set(du, 31)));
-  const auto t =
-      hn::Add(hn::GatherIndex(du, ::Steinberg::Synth::StandardExp2::powersOfTwo, index), hn::ShiftLeft<47>(k));
+  auto entries = hn::Zero(du);
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+  if constexpr (hn::MaxLanes(dd) == 8) {
+    // Eight lanes: the 32 entries are four vectors, picked by permutations
+    // (a gather is slow on some CPUs).
+    const uint64_t* table = ::Steinberg::Synth::StandardExp2::powersOfTwo;
+    const __m512i i = index.raw;
+    const __m512i low = _mm512_permutex2var_epi64(_mm512_load_si512(table), i, _mm512_load_si512(table + 8));
+    const __m512i high = _mm512_permutex2var_epi64(_mm512_load_si512(table + 16), i, _mm512_load_si512(table + 24));
+    entries.raw = _mm512_mask_blend_epi64(_mm512_test_epi64_mask(i, _mm512_set1_epi64(16)), low, high);
+  } else
+#endif
+  {
+    entries = hn::GatherIndex(du, ::Steinberg::Synth::StandardExp2::powersOfTwo, index);
+  }
+  const auto t = hn::Add(entries, hn::ShiftLeft<47>(k));
   const VD s = hn::BitCast(dd, t);
   // 2^r ~ C0 r^3 + C1 r^2 + C2 r + 1
   const VD z = hn::MulAdd(hn::Set(dd, 0x1.c6af84b912394p-5), r, hn::Set(dd, 0x1.ebfce50fac4f3p-3));
