@@ -109,6 +109,11 @@ struct OscillatorControlLanes {
   float ratio;
   float sync;
   float fixedTick; // the fixed frequency of the sync type, divided by the rate
+  // The frequency factors where the envelope's value is +0: (+-0 + L) + 1
+  // is L + 1 for every L, as long as the depths are finite.
+  float fNoteAtZero;
+  float fSyncAtZero;
+  bool depthsFinite;
   int32_t syncType;
   int32_t order;
 };
@@ -129,6 +134,9 @@ HWY_INLINE OscillatorControlLanes oscillatorControl(const VoiceInputs& in, int w
   o.sync = which == 0 ? in.osc1Sync : in.osc2Sync;
   o.syncType = which == 0 ? in.osc1SyncType : in.osc2SyncType; // an unknown one is off
   o.order = which == 0 ? in.osc1PTROrder : in.osc2PTROrder;
+  o.fNoteAtZero = o.lfoTermFreq + 1.0f;
+  o.fSyncAtZero = o.lfoTermSync + 1.0f;
+  o.depthsFinite = std::isfinite(modEnvToFreq) && std::isfinite(modEnvToSync);
 
   // Fixed frequencies follow the sync amount and the LFO, and take the
   // envelope depth itself rather than the envelope's value.
@@ -171,17 +179,25 @@ HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, VF t, 
 
 // One oscillator of one chunk of lanes: the frequency step, then process.
 // Writes the state of the lanes of active only and returns the output.
+// eZero: e is +0 in every lane.
 template <bool All>
 HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, const VoiceBank::Constants& constants, int which, size_t i,
-                             MF active, const OscillatorControlLanes& c, VF e, VF noteFrequency, VF phaseFm, VF syncFm)
+                             MF active, const OscillatorControlLanes& c, VF e, bool eZero, VF noteFrequency, VF phaseFm,
+                             VF syncFm)
 {
   const VF one = hn::Set(d, 1.0f);
   const VF zero = hn::Zero(d);
   const VF sr = hn::Set(d, constants.sampleRate);
 
   // setFrequency
-  const VF fNote = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToFreq)), e), hn::Set(d, c.lfoTermFreq)), one);
-  const VF fSync = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToSync)), e), hn::Set(d, c.lfoTermSync)), one);
+  VF fNote, fSync;
+  if (eZero && c.depthsFinite) {
+    fNote = hn::Set(d, c.fNoteAtZero);
+    fSync = hn::Set(d, c.fSyncAtZero);
+  } else {
+    fNote = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToFreq)), e), hn::Set(d, c.lfoTermFreq)), one);
+    fSync = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToSync)), e), hn::Set(d, c.lfoTermSync)), one);
+  }
   const VF ratio = hn::Set(d, c.ratio);
   VF t, m;
   switch (c.syncType) {

@@ -31,7 +31,7 @@ namespace HWY_NAMESPACE {
 template <bool All>
 HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
                                  const VoiceInputs& in, const OscillatorControlLanes& osc1,
-                                 const OscillatorControlLanes& osc2, VF e, float* o1Out, float* o2Out)
+                                 const OscillatorControlLanes& osc2, VF e, bool eZero, float* o1Out, float* o2Out)
 {
   const VF zero = hn::Zero(d);
   // One multiplication, exactly the note frequency while the bend is centred.
@@ -42,8 +42,8 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
   const VF syncFm1 = hn::Mul(
       hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
   const VF phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
-  const VF o1 = oscillatorStep<All>(d, s, c, 0, i, active, osc1, e, noteFrequency, zero, syncFm1);
-  const VF o2 = oscillatorStep<All>(d, s, c, 1, i, active, osc2, e, noteFrequency, phaseFm2, zero);
+  const VF o1 = oscillatorStep<All>(d, s, c, 0, i, active, osc1, e, eZero, noteFrequency, zero, syncFm1);
+  const VF o2 = oscillatorStep<All>(d, s, c, 1, i, active, osc2, e, eZero, noteFrequency, phaseFm2, zero);
   hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);
   hn::Store(pick<All>(active, o2, last2), d, s.oscLast[1] + i);
   hn::Store(o1, d, o1Out + i);

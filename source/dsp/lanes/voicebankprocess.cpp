@@ -149,6 +149,7 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
 void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* valueUsed)
 {
   const D d;
+  const DI di;
   const size_t n = hn::Lanes(d);
   const uint32_t full = (1u << n) - 1;
   const VoiceBank::Constants& c = *p.constants;
@@ -163,10 +164,15 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
         const uint32_t bits = (active >> i) & full;
         if (bits == 0) continue;
         const VF e = valueUsed[j] ? hn::Load(d, sc.e[j] + i) : hn::Zero(d);
+        // The envelope's value is +0 where nobody reads it, and in lanes
+        // where it can no longer matter.
+        const bool eZero = !valueUsed[j] || hn::AllTrue(di, hn::Eq(hn::BitCast(di, e), hn::Zero(di)));
         if (bits == full)
-          voiceOscillators<true>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, sc.o1[j], sc.o2[j]);
+          voiceOscillators<true>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero, sc.o1[j],
+                                 sc.o2[j]);
         else
-          voiceOscillators<false>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, sc.o1[j], sc.o2[j]);
+          voiceOscillators<false>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero, sc.o1[j],
+                                  sc.o2[j]);
       }
     }
   }
