@@ -346,8 +346,9 @@ struct FilterRunLanes {
 // The filters and the output of K chunks of lanes over the samples of a span
 // chunk, each chunk's filter memory in registers throughout and the chunks'
 // chains side by side (where a lane feeds back, a sample waits for the last).
-// Bypassed lanes give the mix times the gain.
-template <size_t K, bool Shaped>
+// Bypassed lanes give the mix times the gain. Steady: every lane of the
+// chunks plays and is filtered at every sample, and their coefficients hold.
+template <size_t K, bool Shaped, bool Steady = false>
 HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRunLanes* runs, size_t length,
                              const VoiceInputs* inputs, size_t stride)
 {
@@ -400,6 +401,16 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
       const size_t i = runs[r].i;
       const VoiceBankScratch& sc = *runs[r].scratch;
       float* o = runs[r].out + j * laneCount + i;
+      if constexpr (Steady) {
+        const VF fb = keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f)
+                                 : sharedFeedback;
+        const VF v =
+            filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+                                       hn::FirstN(d, n), hn::Load(d, sc.mix[j] + i), fb, in.saturation);
+        hn::StoreU(hn::Mul(v, hn::Load(d, sc.gain[j] + i)), d, o);
+        anyFiltered[r] = true;
+        continue;
+      }
       const uint32_t bits = (sc.active[j] >> i) & full;
       if (bits == 0) {
         hn::StoreU(minusZero, d, o);

@@ -288,6 +288,18 @@ void filterPass(const LanePass& p, size_t j0, size_t length)
     }
     return false;
   };
+  // Whether runs[k] plays and filters every lane at every sample with the
+  // coefficients it starts with.
+  auto steady = [&](size_t k) {
+    const DI di;
+    const FilterRunLanes& run = runs[k];
+    if (!hn::AllTrue(di, hn::Eq(hn::Load(di, run.s->filterBypass + run.i), hn::Zero(di)))) return false;
+    const uint32_t full = (1u << n) - 1;
+    for (size_t j = 0; j < length; ++j)
+      if (((run.scratch->active[j] >> run.i) & full) != full || (run.scratch->changedAt[j] & (1u << (run.i / n))))
+        return false;
+    return true;
+  };
   size_t r = 0;
   if (waits)
     for (; r + 4 <= runCount; r += 4) {
@@ -297,10 +309,17 @@ void filterPass(const LanePass& p, size_t j0, size_t length)
         filterRuns<4, false>(d, c, runs + r, length, chunkInputs, p.inputStride);
     }
   for (; r < runCount; ++r) {
-    if (shaped(r, 1))
-      filterRuns<1, true>(d, c, runs + r, length, chunkInputs, p.inputStride);
-    else
+    const bool isSteady = steady(r);
+    if (shaped(r, 1)) {
+      if (isSteady)
+        filterRuns<1, true, true>(d, c, runs + r, length, chunkInputs, p.inputStride);
+      else
+        filterRuns<1, true>(d, c, runs + r, length, chunkInputs, p.inputStride);
+    } else if (isSteady) {
+      filterRuns<1, false, true>(d, c, runs + r, length, chunkInputs, p.inputStride);
+    } else {
       filterRuns<1, false>(d, c, runs + r, length, chunkInputs, p.inputStride);
+    }
   }
 }
 
