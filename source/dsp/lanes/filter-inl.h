@@ -247,6 +247,9 @@ struct FilterMemory {
   VF x1[4], x2[4], y1[4], y2[4];
 };
 
+template <bool AllFiltered>
+HWY_INLINE VF filterSections(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, MF filtered, VF v);
+
 // VoiceFilter::process of one chunk of lanes at one sample: input minus
 // fed-back output, shaper, four sections. Returns the filtered sample.
 // Shaped: some lane shapes other than by clipping (the clip alone keeps the
@@ -278,7 +281,16 @@ HWY_INLINE VF filterSample(D d, const VoiceBank::Constants& c, FilterMemory& m, 
   } else {
     x = hn::Mul(hn::Sub(mix, hn::Mul(lastOutput, fb)), hn::Set(d, saturation));
   }
-  VF v = !Shaped || allClip ? clampUnitV(d, x) : shape(d, c, shaper, x, filtered);
+  const VF v = !Shaped || allClip ? clampUnitV(d, x) : shape(d, c, shaper, x, filtered);
+  return filterSections<AllFiltered>(d, m, lastOutput, coefficients, filtered, v);
+}
+
+// The four sections of one chunk of lanes at one sample, from the shaped
+// input v.
+template <bool AllFiltered>
+HWY_INLINE VF filterSections(D d, FilterMemory& m, VF& lastOutput, const VF* coefficients, MF filtered, VF v)
+{
+  const VF zero = hn::Zero(d);
   const VF b0 = coefficients[0];
   const VF b1 = coefficients[1];
   const VF b2 = coefficients[2];
@@ -388,7 +400,39 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
     anyFiltered[r] = false;
   }
 
-  for (size_t j = 0; j < length; ++j) {
+  size_t sampleBySample = length;
+  if constexpr (Steady && Shaped && K == 1) {
+    // Without feedback and without a silent (-0) mix the shaper's input is
+    // the mix times the drive, which waits for no output: the shaper runs
+    // over the whole chunk first, its samples side by side, and only the
+    // sections wait for each other.
+    bool shapeFirst = true;
+    const DI di;
+    const VI signBit = hn::Set(di, static_cast<int32_t>(0x80000000u));
+    const VoiceBankScratch& sc = *runs[0].scratch;
+    const size_t i = runs[0].i;
+    for (size_t j = 0; j < length && shapeFirst; ++j) {
+      const VoiceInputs& in = inputs[j * stride];
+      shapeFirst = in.feedback == 0.0f && in.keyToFeedback == 0.0f
+                   && hn::AllFalse(di, hn::Eq(hn::BitCast(di, hn::Load(d, sc.mix[j] + i)), signBit));
+    }
+    if (shapeFirst) {
+      const MF all = hn::FirstN(d, n);
+      alignas(32) float shaped[VoiceBankScratch::chunkSamples][laneCount];
+      for (size_t j = 0; j < length; ++j) {
+        const VF x = hn::Mul(hn::Load(d, sc.mix[j] + i), hn::Set(d, inputs[j * stride].saturation));
+        hn::Store(allClip[0] ? clampUnitV(d, x) : shape(d, c, shaper[0], x, all), d, shaped[j]);
+      }
+      for (size_t j = 0; j < length; ++j) {
+        const VF v = filterSections<true>(d, m[0], lastOutput[0], coef[0], all, hn::Load(d, shaped[j]));
+        hn::StoreU(hn::Mul(v, hn::Load(d, sc.gain[j] + i)), d, runs[0].out + j * laneCount + i);
+      }
+      anyFiltered[0] = length > 0;
+      sampleBySample = 0; // only the memories are left to store
+    }
+  }
+
+  for (size_t j = 0; j < sampleBySample; ++j) {
     const VoiceInputs& in = inputs[j * stride];
     // setControl's feedback: key follow plus the amount, within [0, 1];
     // without key follow the same for every lane (+-0 times note01 >= +0
