@@ -418,10 +418,12 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
     }
     if (shapeFirst) {
       const MF all = hn::FirstN(d, n);
+      const bool allTanh = c.tanhInLanes && hn::AllTrue(di, hn::Eq(shaper[0], hn::Set(di, code(ShaperType::tanh))));
       alignas(32) float shaped[VoiceBankScratch::chunkSamples][laneCount];
       for (size_t j = 0; j < length; ++j) {
         const VF x = hn::Mul(hn::Load(d, sc.mix[j] + i), hn::Set(d, inputs[j * stride].saturation));
-        hn::Store(allClip[0] ? clampUnitV(d, x) : shape(d, c, shaper[0], x, all), d, shaped[j]);
+        const VF v = allClip[0] ? clampUnitV(d, x) : allTanh ? standardTanh(d, x) : shape(d, c, shaper[0], x, all);
+        hn::Store(v, d, shaped[j]);
       }
       for (size_t j = 0; j < length; ++j) {
         const VF v = filterSections<true>(d, m[0], lastOutput[0], coef[0], all, hn::Load(d, shaped[j]));

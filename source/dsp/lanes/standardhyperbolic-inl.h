@@ -39,10 +39,20 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// expm1f for finite arguments below 88.7 in magnitude (all that tanhf and
-// sinhf pass it).
-template <class DF> HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
+// The arguments an expm1f call is known to take, so that the branches no
+// lane can take are left out: any finite one below 88.7 in magnitude;
+// tanhf's, -2|t| for |t| < 1 or 2|t| from 2 to 44 (k is never 1, and only
+// negative arguments lie near ln2); sinhf's, |t| below 22 (k from 0 to 32).
+enum class Expm1Arguments { any, ofTanh, ofSinh };
+
+// expm1f of every lane, for arguments of the given kind.
+template <Expm1Arguments Kind = Expm1Arguments::any, class DF> HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
 {
+  constexpr bool mayBeNegative = Kind != Expm1Arguments::ofSinh;
+  constexpr bool mayReachMinusOne = Kind == Expm1Arguments::any;
+  constexpr bool mayBePlusOne = Kind != Expm1Arguments::ofTanh;
+  constexpr bool nearLn2MayBePositive = Kind != Expm1Arguments::ofTanh;
+  constexpr bool mayBeFar = Kind != Expm1Arguments::ofSinh;
   using VF = hn::Vec<DF>;
   const hn::RebindToSigned<DF> di;
   using VI = hn::Vec<decltype(di)>;
@@ -63,13 +73,27 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
   // |x| < 2^-25: x itself.
   const auto tinyArgument = hn::RebindMask(d, hn::Lt(hx, hn::Set(di, 0x33000000)));
 
-  const VI kGeneral = hn::ConvertTo(di, hn::Add(hn::Mul(invLn2, x), hn::IfThenElse(negative, hn::Neg(half), half)));
+  const VF halfWithSign = !mayBeNegative ? half : hn::IfThenElse(negative, hn::Neg(half), half);
+  const VI kGeneral = hn::ConvertTo(di, hn::Add(hn::Mul(invLn2, x), halfWithSign));
   const VF tk = hn::ConvertTo(d, kGeneral);
   const VF hiGeneral = hn::Sub(x, hn::Mul(tk, ln2Hi));
   const VF loGeneral = hn::Mul(tk, ln2Lo);
-  const VF hiNear = hn::IfThenElse(negative, hn::Add(x, ln2Hi), hn::Sub(x, ln2Hi));
-  const VF loNear = hn::IfThenElse(negative, hn::Neg(ln2Lo), ln2Lo);
-  const VI kNear = hn::IfThenElse(hn::RebindMask(di, negative), hn::Set(di, -1), hn::Set(di, 1));
+  // Near ln2 the sign alone sets k.
+  VF hiNear, loNear;
+  VI kNear;
+  if constexpr (!mayBeNegative) {
+    hiNear = hn::Sub(x, ln2Hi);
+    loNear = ln2Lo;
+    kNear = hn::Set(di, 1);
+  } else if constexpr (!nearLn2MayBePositive) {
+    hiNear = hn::Add(x, ln2Hi);
+    loNear = hn::Neg(ln2Lo);
+    kNear = hn::Set(di, -1);
+  } else {
+    hiNear = hn::IfThenElse(negative, hn::Add(x, ln2Hi), hn::Sub(x, ln2Hi));
+    loNear = hn::IfThenElse(negative, hn::Neg(ln2Lo), ln2Lo);
+    kNear = hn::IfThenElse(hn::RebindMask(di, negative), hn::Set(di, -1), hn::Set(di, 1));
+  }
   const VF hi = hn::IfThenElse(nearLn2, hiNear, hiGeneral);
   const VF lo = hn::IfThenElse(nearLn2, loNear, loGeneral);
   const VI k =
@@ -91,16 +115,8 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
   // k == 0
   const VF result0 = hn::Sub(xr, hn::Sub(hn::Mul(xr, e), hxs));
   const VF ek = hn::Sub(hn::Sub(hn::Mul(xr, hn::Sub(e, c)), c), hxs);
-  // k == -1
-  const VF resultMinus1 = hn::Sub(hn::Mul(half, hn::Sub(xr, ek)), half);
-  // k == 1
-  const VF resultPlus1 =
-      hn::IfThenElse(hn::Lt(xr, hn::Set(d, -0.25f)), hn::Mul(hn::Set(d, -2.0f), hn::Sub(ek, hn::Add(xr, half))),
-                     hn::Add(one, hn::Mul(hn::Set(d, 2.0f), hn::Sub(xr, ek))));
   const VI exponentStep = hn::ShiftLeft<23>(k);
   auto scaled = [&](VF y) { return hn::BitCast(d, hn::Add(hn::BitCast(di, y), exponentStep)); };
-  // k <= -2 or k > 56
-  const VF resultFar = hn::Sub(scaled(hn::Sub(one, hn::Sub(ek, xr))), one);
   // 2 <= k < 23: t = 1 - 2^-k
   const VI lowShift = hn::Min(hn::Max(k, hn::Zero(di)), hn::Set(di, 31));
   const VF tBelow = hn::BitCast(d, hn::Sub(hn::Set(di, 0x3f800000), hn::Shr(hn::Set(di, 0x1000000), lowShift)));
@@ -110,14 +126,28 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardExpm1(DF d, hn::Vec<DF> x)
   const VF resultHigh = scaled(hn::Add(hn::Sub(xr, hn::Add(ek, tHigh)), one));
 
   const auto kIs = [&](int32_t value) { return hn::RebindMask(d, hn::Eq(k, hn::Set(di, value))); };
-  const auto far = hn::RebindMask(d, hn::Or(hn::Lt(k, hn::Set(di, -1)), hn::Gt(k, hn::Set(di, 56))));
   const auto low = hn::RebindMask(d, hn::Lt(k, hn::Set(di, 23)));
   VF result = hn::IfThenElse(low, resultLow, resultHigh);
-  result = hn::IfThenElse(far, resultFar, result);
-  result = hn::IfThenElse(kIs(1), resultPlus1, result);
-  result = hn::IfThenElse(kIs(-1), resultMinus1, result);
+  if constexpr (mayBeFar) {
+    // k <= -2 or k > 56
+    const VF resultFar = hn::Sub(scaled(hn::Sub(one, hn::Sub(ek, xr))), one);
+    const auto far = hn::RebindMask(d, hn::Or(hn::Lt(k, hn::Set(di, -1)), hn::Gt(k, hn::Set(di, 56))));
+    result = hn::IfThenElse(far, resultFar, result);
+  }
+  if constexpr (mayBePlusOne) {
+    const VF resultPlus1 =
+        hn::IfThenElse(hn::Lt(xr, hn::Set(d, -0.25f)), hn::Mul(hn::Set(d, -2.0f), hn::Sub(ek, hn::Add(xr, half))),
+                       hn::Add(one, hn::Mul(hn::Set(d, 2.0f), hn::Sub(xr, ek))));
+    result = hn::IfThenElse(kIs(1), resultPlus1, result);
+  }
+  if constexpr (mayBeNegative) {
+    // k == -1
+    const VF resultMinus1 = hn::Sub(hn::Mul(half, hn::Sub(xr, ek)), half);
+    result = hn::IfThenElse(kIs(-1), resultMinus1, result);
+  }
   result = hn::IfThenElse(kIs(0), result0, result);
   result = hn::IfThenElse(hn::AndNot(reduced, tinyArgument), x, result);
+  if constexpr (!mayReachMinusOne) return result;
   return hn::IfThenElse(minusOne, hn::Sub(hn::Set(d, 1.0e-30f), one), result);
 }
 
@@ -136,7 +166,8 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
   const VF arg = hn::IfThenElse(ge1, hn::Mul(two, ax), hn::Mul(hn::Set(d, -2.0f), ax));
   // Arguments of 22 and more give +-1: keep them out of expm1's range.
   const auto big = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x41b00000))));
-  const VF tv = standardExpm1(d, hn::IfThenElse(big, one, arg));
+  // (2 stands in for the arguments from 22 on, whose result is not used.)
+  const VF tv = standardExpm1<Expm1Arguments::ofTanh>(d, hn::IfThenElse(big, two, arg));
   const VF z =
       hn::IfThenElse(ge1, hn::Sub(one, hn::Div(two, hn::Add(tv, two))), hn::Div(hn::Neg(tv), hn::Add(tv, two)));
   VF result = hn::IfThenElse(big, hn::Sub(one, hn::Set(d, 1.0e-30f)), z);
@@ -172,7 +203,7 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardSinh(DF d, hn::Vec<DF> x)
   // |x| < 22: +-0.5 (E + E / (E + 1)) with E = expm1(|x|), below 1 in a form
   // that keeps its precision.
   const auto inRange = hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x41b00000)));
-  const VF t = standardExpm1(d, hn::IfThenElse(inRange, hn::Abs(x), one));
+  const VF t = standardExpm1<Expm1Arguments::ofSinh>(d, hn::IfThenElse(inRange, hn::Abs(x), one));
   const VF ratio = hn::Div(hn::Mul(t, t), hn::Add(t, one));
   const VF belowOne = hn::Mul(h, hn::Sub(hn::Mul(hn::Set(d, 2.0f), t), ratio));
   const VF aboveOne = hn::Mul(h, hn::Add(t, hn::Div(t, hn::Add(t, one))));
