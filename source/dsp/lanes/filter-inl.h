@@ -206,6 +206,14 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
 
 // --- shape --------------------------------------------------------------------
 
+// ShaperA in lanes: sin(6.2831855 x) / (x * 10 * x + 1), by the library's
+// own sine algorithm.
+HWY_INLINE VF shaperALanes(D d, const VoiceBank::Constants& c, VF x)
+{
+  const VF sine = standardSin(d, hn::Mul(hn::Set(d, 6.2831855f), x), c.sinForm == LaneMathForm::fused);
+  return hn::Div(sine, hn::Add(hn::Mul(hn::Mul(x, hn::Set(d, 10.0f)), x), hn::Set(d, 1.0f)));
+}
+
 // VoiceFilter::shape of the lanes of active by their shaper; the others clip.
 HWY_INLINE VF shape(D d, const VoiceBank::Constants& c, VI shaper, VF x, MF active)
 {
@@ -224,13 +232,10 @@ HWY_INLINE VF shape(D d, const VoiceBank::Constants& c, VI shaper, VF x, MF acti
   }
   if (!hn::AllFalse(d, isA)) {
     VF a;
-    if (c.sinForm == LaneMathForm::library) {
+    if (c.sinForm == LaneMathForm::library)
       a = perLane(d, isA, x, [](float xs) { return VoiceFilter::shape(ShaperType::shaperA, xs); });
-    } else {
-      // sin(6.2831855 x) / (x * 10 * x + 1)
-      const VF sine = standardSin(d, hn::Mul(hn::Set(d, 6.2831855f), x), c.sinForm == LaneMathForm::fused);
-      a = hn::Div(sine, hn::Add(hn::Mul(hn::Mul(x, hn::Set(d, 10.0f)), x), hn::Set(d, 1.0f)));
-    }
+    else
+      a = shaperALanes(d, c, x);
     v = hn::IfThenElse(isA, a, v);
   }
   if (!hn::AllFalse(d, isB))
@@ -418,11 +423,22 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
     }
     if (shapeFirst) {
       const MF all = hn::FirstN(d, n);
-      const bool allTanh = c.tanhInLanes && hn::AllTrue(di, hn::Eq(shaper[0], hn::Set(di, code(ShaperType::tanh))));
+      // One shaper in every lane, computed in lanes: that one alone.
+      auto every = [&](ShaperType type) { return hn::AllTrue(di, hn::Eq(shaper[0], hn::Set(di, code(type)))); };
+      const bool allTanh = c.tanhInLanes && every(ShaperType::tanh);
+      const bool allA = c.sinForm != LaneMathForm::library && every(ShaperType::shaperA);
       alignas(32) float shaped[VoiceBankScratch::chunkSamples][laneCount];
       for (size_t j = 0; j < length; ++j) {
         const VF x = hn::Mul(hn::Load(d, sc.mix[j] + i), hn::Set(d, inputs[j * stride].saturation));
-        const VF v = allClip[0] ? clampUnitV(d, x) : allTanh ? standardTanh(d, x) : shape(d, c, shaper[0], x, all);
+        VF v;
+        if (allClip[0])
+          v = clampUnitV(d, x);
+        else if (allTanh)
+          v = standardTanh(d, x);
+        else if (allA)
+          v = shaperALanes(d, c, x);
+        else
+          v = shape(d, c, shaper[0], x, all);
         hn::Store(v, d, shaped[j]);
       }
       for (size_t j = 0; j < length; ++j) {
