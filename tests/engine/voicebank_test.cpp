@@ -248,27 +248,35 @@ TEST_P(VoiceBankOracle, holdsLongerThanTwelveSeconds)
       check(patch, longHold);
 }
 
-// A steep modulation envelope at full depths decays below what can change
-// an oscillator's increment, with and without an LFO term beside it: the
-// lanes then skip its value, and every sample stays the scalar voice's.
+// A modulation envelope at full depths decays below what can change an
+// oscillator's increment, with and without an LFO term beside it: the lanes
+// then skip its value, and every sample stays the scalar voice's. Beside an
+// LFO term the skip starts where the term's rounding hides the envelope
+// (curve 8: about 1.5 s), long before the envelope's square falls below
+// 2^-52 (about 2.5 s).
 TEST_P(VoiceBankOracle, aDecayedModulationEnvelopeIsSkippedWithoutChangingASample)
 {
-  for (double lfo : {0.0, 0.3}) {
-    SCOPED_TRACE(lfo);
+  struct Case {
+    double lfo;
+    double curve;
+    double seconds; // held after the last note-on
+  };
+  for (const Case& c : {Case {0.0, 1.0, 1.0}, Case {0.3, 1.0, 1.0}, Case {0.3, 0.5, 1.6}}) {
+    SCOPED_TRACE(testing::Message() << "LFO " << c.lfo << ", curve " << c.curve);
     ParameterBlock p;
     p.modEnvAttack = 0.05;
-    p.modEnvCurve = 1.0; // 96: down 2^-28 within 0.2 s
+    p.modEnvCurve = c.curve; // 1.0: 96, down 2^-28 within 0.2 s; 0.5: 8
     p.modEnvToFreq1 = 1.0;
     p.modEnvToSync2 = 1.0;
     p.osc2SyncType = 1;
-    p.lfoToFreq1 = lfo;
+    p.lfoToFreq1 = c.lfo;
     p.gainDecay = 1.0;
     LaneHarness h(p);
     for (size_t lane = 0; lane < 8; ++lane) {
       h.noteOn(lane, int32_t(lane), 40 + int(lane) * 5, 0.8f);
       h.run(size_t(0.05 * LaneHarness::rate));
     }
-    h.run(size_t(1.0 * LaneHarness::rate));
+    h.run(size_t(c.seconds * LaneHarness::rate));
     EXPECT_FALSE(h.mismatch.any) << h.mismatch.what;
     EXPECT_GT(h.bank.negligibleModEnvelopes(), 0u);
   }

@@ -24,8 +24,10 @@
 
 #include "lanemath-inl.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace Steinberg {
@@ -158,11 +160,67 @@ template <ModValue V, bool All = false> HWY_INLINE hn::Vec<DFD> modEnvelopeStep(
 }
 
 // What can reach the oscillators through the envelope's value e over a chunk
-// of samples: the largest of the four depths, and whether an LFO depth is in
-// use (it adds a term beside e).
-struct ModEnvelopeReach {
+// of samples: each sample's four routes, a depth d (0 to 16) and the LFO
+// term L beside it, each as the oscillators compute it.
+class ModEnvelopeReach {
+public:
+  ModEnvelopeReach(const VoiceInputs* inputs, size_t stride, size_t samples)
+    : inputs(inputs)
+    , stride(stride)
+    , samples(samples)
+  {
+    for (size_t j = 0; j < samples; ++j)
+      for (const Route& r : routes(j)) largestDepth = r.depth > largestDepth ? r.depth : largestDepth;
+  }
+
+  float largest() const { return largestDepth; }
+
+  // Whether every x = (e * d) * e in [+0, y d] leaves every route's factor
+  // ((x + L) + 1) as e = +0 leaves it, at every sample of the chunk.
+  // Float addition rounds monotonically (a <= b gives a + c <= b + c after
+  // rounding), so the ends of the range decide: x = +0, which is e = +0's
+  // own ((+0 * d) * +0 is +0), and y d rounded up. For the same reason a
+  // smaller y passes where a larger one did, and a larger one fails where a
+  // smaller one did: the chunk's answers are kept.
+  bool leavesFactorsAsZero(double y)
+  {
+    if (y <= passedUpTo) return true;
+    if (y >= failedFrom) return false;
+    bool unmoved = true;
+    for (size_t j = 0; j < samples && unmoved; ++j)
+      for (const Route& r : routes(j)) {
+        if (r.depth == 0.0f) continue; // x is +0 whatever e is
+        const double xMax = y * static_cast<double>(r.depth);
+        float x = static_cast<float>(xMax);
+        if (static_cast<double>(x) < xMax) x = std::nextafter(x, INFINITY);
+        const float atZero = (0.0f + r.lfoTerm) + 1.0f;
+        const float atMost = (x + r.lfoTerm) + 1.0f;
+        if (std::memcmp(&atZero, &atMost, sizeof atZero) != 0) unmoved = false;
+      }
+    (unmoved ? passedUpTo : failedFrom) = y;
+    return unmoved;
+  }
+
+private:
+  struct Route {
+    float depth;
+    float lfoTerm;
+  };
+  std::array<Route, 4> routes(size_t j) const
+  {
+    const VoiceInputs& in = inputs[j * stride];
+    return {{{in.modEnvToFreq1, in.lfoToFreq1 * in.lfo},
+             {in.modEnvToSync1, in.lfoToSync1 * in.lfo},
+             {in.modEnvToFreq2, in.lfoToFreq2 * in.lfo},
+             {in.modEnvToSync2, in.lfoToSync2 * in.lfo}}};
+  }
+
+  const VoiceInputs* inputs;
+  size_t stride;
+  size_t samples;
   float largestDepth = 0.0f;
-  bool lfoTerm = false;
+  double passedUpTo = 0.0;
+  double failedFrom = INFINITY;
 };
 
 // Whether, from the lane's present state on and for the next `samples`
@@ -179,12 +237,11 @@ struct ModEnvelopeReach {
 // each, one ulp of pow), so the value computed now, times 1 + 2^-20, bounds
 // every value of the chunk, as long as the power stays finite (it grows
 // with the time: checked at the chunk's end). With B that bound, e <=
-// B (1 + 2^-24) as a float and x = (e * d) * e <= B^2 d (1 + 2^-20). Then:
-// without an LFO term L is +-0 and x + 1 rounds to 1 for every x < 2^-25;
-// with one, x < 2^-52 is below half the spacing of the floats at any |L| >=
-// 2^-26, so x + L rounds to L, and for |L| < 2^-26 both x + L and L lie
-// within 2^-25 of 0, so 1 plus either rounds to 1. Either way the factor,
-// and the increment, are those of e = 0.
+// B (1 + 2^-24) as a float and x = (e * d) * e <= B^2 d (1 + 2^-20) (the
+// margin also covers the double products that compute it). Where every
+// route's factor at that x is its factor at +0 (ModEnvelopeReach's test,
+// which holds for all smaller x too), the factors, and the increments, are
+// those of e = 0.
 // Whether the lane's value stays finite for the next `samples` samples, so
 // that the envelope advances on each: time^power grows with the time (for
 // time >= 1; below it stays under 1), the decay factor only falls from 1,
@@ -199,19 +256,18 @@ inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t 
   return std::isfinite(std::pow(end, s.power[lane]));
 }
 
-inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, const ModEnvelopeReach& reach, size_t samples)
+inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, ModEnvelopeReach& reach, size_t samples)
 {
   const double time = s.time[lane];
   if (!(time >= s.peakTime[lane])) return false;
   // A value last seen far above the bound still matters (quick test only).
   const double last = s.modValueLast[lane];
-  if (last * last * static_cast<double>(reach.largestDepth) > 0x1p-20) return false;
+  if (last * last * static_cast<double>(reach.largest()) > 0x1p-20) return false;
   const double rise = s.power[lane] == 0.0 ? 1.0 : std::pow(time, s.power[lane]);
   const double bound = modEnvelopeOut(rise, s.decayFactor[lane], s.normalizer[lane]) * (1.0 + 0x1p-20);
   if (!std::isfinite(bound)) return false;
   if (!modEnvelopeStaysFinite(s, lane, samples)) return false;
-  const double reached = bound * bound * static_cast<double>(reach.largestDepth) * (1.0 + 0x1p-20);
-  return reached < (reach.lfoTerm ? 0x1p-52 : 0x1p-25);
+  return reach.leavesFactorsAsZero(bound * bound * (1.0 + 0x1p-20));
 }
 
 } // namespace HWY_NAMESPACE

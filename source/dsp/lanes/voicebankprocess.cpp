@@ -69,15 +69,7 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
   const DFD dfd;
   const size_t n = hn::Lanes(dd);
   const uint32_t full = (1u << n) - 1;
-  ModEnvelopeReach reach;
-  if (anyValueUsed)
-    for (size_t j = 0; j < length; ++j) {
-      const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
-      for (float depth : {in.modEnvToFreq1, in.modEnvToSync1, in.modEnvToFreq2, in.modEnvToSync2})
-        reach.largestDepth = depth > reach.largestDepth ? depth : reach.largestDepth;
-      reach.lfoTerm = reach.lfoTerm || in.lfoToFreq1 != 0.0f || in.lfoToSync1 != 0.0f || in.lfoToFreq2 != 0.0f
-                      || in.lfoToSync2 != 0.0f;
-    }
+  ModEnvelopeReach reach(p.inputs + j0 * p.inputStride, p.inputStride, anyValueUsed ? length : 0);
   for (size_t b = 0; b < p.bankCount; ++b) {
     VoiceBankScratch& sc = *p.scratches[b];
     VoiceLaneState& s = *p.states[b];
