@@ -223,6 +223,20 @@ private:
   double failedFrom = INFINITY;
 };
 
+// Whether the lane's value stays finite for the next `samples` samples, so
+// that the envelope advances on each: time^power grows with the time (for
+// time >= 1; below it stays under 1), the decay factor only falls from 1,
+// and the product over the normalizer is then finite as well (a power that
+// does not overflow times a factor of at most 1, divided by a normalizer
+// that is never 0). Checked at the chunk's end, with a margin for the
+// rounding of the accumulated time.
+inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t samples)
+{
+  if (s.power[lane] == 0.0) return true;
+  const double end = s.time[lane] + static_cast<double>(samples + 1) * s.timeStep[lane] * 1.001;
+  return std::isfinite(std::pow(end, s.power[lane]));
+}
+
 // Whether, from the lane's present state on and for the next `samples`
 // samples, its value can no longer change any oscillator's increment, so
 // that e = 0 gives the same increments and only the time and decay factor
@@ -242,20 +256,6 @@ private:
 // route's factor at that x is its factor at +0 (ModEnvelopeReach's test,
 // which holds for all smaller x too), the factors, and the increments, are
 // those of e = 0.
-// Whether the lane's value stays finite for the next `samples` samples, so
-// that the envelope advances on each: time^power grows with the time (for
-// time >= 1; below it stays under 1), the decay factor only falls from 1,
-// and the product over the normalizer is then finite as well (a power that
-// does not overflow times a factor of at most 1, divided by a normalizer
-// that is never 0). Checked at the chunk's end, with a margin for the
-// rounding of the accumulated time.
-inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t samples)
-{
-  if (s.power[lane] == 0.0) return true;
-  const double end = s.time[lane] + static_cast<double>(samples + 1) * s.timeStep[lane] * 1.001;
-  return std::isfinite(std::pow(end, s.power[lane]));
-}
-
 inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, ModEnvelopeReach& reach, size_t samples)
 {
   const double time = s.time[lane];
