@@ -137,6 +137,26 @@ inline double offHarmonicDb(const std::vector<double>& power, size_t size, doubl
   return 10.0 * std::log10(off / total);
 }
 
+// One second-order section, its coefficients divided by a0.
+struct SecondOrderSection {
+  double b0, b1, b2, a1, a2;
+};
+
+// The section run over y in place, from rest.
+inline void filterThrough(std::vector<double>& y, const SecondOrderSection& s)
+{
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (double& v : y) {
+    const double x = v;
+    const double out = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = out;
+    v = out;
+  }
+}
+
 // Per sample, the output of a high-pass at `frequency` of `sections`
 // second-order Butterworth-Q sections (eight poles by default) run over the
 // whole signal.
@@ -148,23 +168,9 @@ inline std::vector<double> highPassed(const std::vector<float>& samples, double 
   const double cosine = std::cos(w);
   const double a0 = 1.0 + alpha;
   const double b0 = (1.0 + cosine) / 2.0 / a0;
-  const double b1 = -(1.0 + cosine) / a0;
-  const double b2 = b0;
-  const double a1 = -2.0 * cosine / a0;
-  const double a2 = (1.0 - alpha) / a0;
+  const SecondOrderSection section {b0, -(1.0 + cosine) / a0, b0, -2.0 * cosine / a0, (1.0 - alpha) / a0};
   std::vector<double> y(samples.begin(), samples.end());
-  for (int section = 0; section < sections; ++section) {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (double& v : y) {
-      const double x = v;
-      const double out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = out;
-      v = out;
-    }
-  }
+  for (int k = 0; k < sections; ++k) filterThrough(y, section);
   return y;
 }
 

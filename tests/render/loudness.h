@@ -7,6 +7,8 @@
 // The filters are designed from their analog prototypes, so that every
 // rate gets the response the standard tabulates for 48 kHz.
 
+#include "soundanalysis.h"
+
 #include <cmath>
 #include <vector>
 
@@ -14,9 +16,7 @@ namespace Zembrel {
 namespace Render {
 namespace Testing {
 
-struct SecondOrderSection {
-  double b0, b1, b2, a1, a2;
-};
+using ZembrelTesting::SecondOrderSection;
 
 // The K-weighting's two sections at the rate.
 inline std::vector<SecondOrderSection> kWeightingSections(double rate)
@@ -46,18 +46,7 @@ inline std::vector<SecondOrderSection> kWeightingSections(double rate)
 inline std::vector<double> kWeighted(const std::vector<float>& samples, double rate)
 {
   std::vector<double> y(samples.begin(), samples.end());
-  for (const SecondOrderSection& s : kWeightingSections(rate)) {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (double& v : y) {
-      const double x = v;
-      const double out = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = out;
-      v = out;
-    }
-  }
+  for (const SecondOrderSection& s : kWeightingSections(rate)) ZembrelTesting::filterThrough(y, s);
   return y;
 }
 
