@@ -459,13 +459,16 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
     const VF feedback = hn::Set(d, in.feedback);
     const bool keyFollows = in.keyToFeedback != 0.0f;
     const VF sharedFeedback = hn::Set(d, limitToRange(in.keyToFeedback * 2.0f * 0.0f + in.feedback, 0.0f, 1.0f));
+    auto feedbackOf = [&](size_t r) {
+      return keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f)
+                        : sharedFeedback;
+    };
     for (size_t r = 0; r < K; ++r) {
       const size_t i = runs[r].i;
       const VoiceBankScratch& sc = *runs[r].scratch;
       float* o = runs[r].out + j * laneCount + i;
       if constexpr (Steady) {
-        const VF fb = keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f)
-                                 : sharedFeedback;
+        const VF fb = feedbackOf(r);
         const VF v =
             filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
                                        hn::FirstN(d, n), hn::Load(d, sc.mix[j] + i), fb, in.saturation);
@@ -487,8 +490,7 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
         anyFiltered[r] = true;
         if (sc.changedAt[j] & (1u << (i / n)))
           for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, sc.coefficients[j][k] + i);
-        const VF fb = keyFollows ? limitToRangeV(d, hn::Add(hn::Mul(keyFeedback, note01[r]), feedback), 0.0f, 1.0f)
-                                 : sharedFeedback;
+        const VF fb = feedbackOf(r);
         if (bits == full && hn::AllFalse(d, bypass[r])) {
           const VF v = filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
                                                   allClip[r], filtered, mix, fb, in.saturation);
