@@ -208,9 +208,9 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
 
 // ShaperA in lanes: sin(6.2831855 x) / (x * 10 * x + 1), by the library's
 // own sine algorithm.
-HWY_INLINE VF shaperALanes(D d, const VoiceBank::Constants& c, VF x)
+template <class DF> HWY_INLINE hn::Vec<DF> shaperALanes(DF d, const VoiceBank::Constants& c, hn::Vec<DF> x)
 {
-  const VF sine = standardSin(d, hn::Mul(hn::Set(d, 6.2831855f), x), c.sinForm == LaneMathForm::fused);
+  const auto sine = standardSin(d, hn::Mul(hn::Set(d, 6.2831855f), x), c.sinForm == LaneMathForm::fused);
   return hn::Div(sine, hn::Add(hn::Mul(hn::Mul(x, hn::Set(d, 10.0f)), x), hn::Set(d, 1.0f)));
 }
 
@@ -360,6 +360,27 @@ struct FilterRunLanes {
   float* out; // the chunk's sample j at out + j * laneCount + i
 };
 
+// The shaped drive (mix times saturation) of every lane of the first
+// samples of a chunk, by one shaper (tanh if allTanh, else ShaperA), each
+// vector covering whole samples side by side: returns how many samples it
+// shaped (those left over fill less than a vector).
+HWY_INLINE size_t shapeWide(const VoiceBank::Constants& c, const VoiceBankScratch& sc, const VoiceInputs* inputs,
+                            size_t stride, size_t length, bool allTanh, float (*shaped)[laneCount])
+{
+  const DW dw;
+  const size_t perVector = hn::Lanes(dw) / laneCount;
+  if (perVector == 0) return 0;
+  const size_t whole = length - length % perVector;
+  alignas(64) float drive[VoiceBankScratch::chunkSamples][laneCount];
+  const D d;
+  for (size_t j = 0; j < whole; ++j) hn::Store(hn::Set(d, inputs[j * stride].saturation), d, drive[j]);
+  for (size_t j = 0; j < whole; j += perVector) {
+    const auto x = hn::Mul(hn::LoadU(dw, sc.mix[j]), hn::Load(dw, drive[j]));
+    hn::Store(allTanh ? standardTanh(dw, x) : shaperALanes(dw, c, x), dw, shaped[j]);
+  }
+  return whole;
+}
+
 // The filters and the output of K chunks of lanes over the samples of a span
 // chunk, each chunk's filter memory in registers throughout and the chunks'
 // chains side by side (where a lane feeds back, a sample waits for the last).
@@ -427,8 +448,12 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
       auto every = [&](ShaperType type) { return hn::AllTrue(di, hn::Eq(shaper[0], hn::Set(di, code(type)))); };
       const bool allTanh = c.tanhInLanes && every(ShaperType::tanh);
       const bool allA = c.sinForm != LaneMathForm::library && every(ShaperType::shaperA);
-      alignas(32) float shaped[VoiceBankScratch::chunkSamples][laneCount];
-      for (size_t j = 0; j < length; ++j) {
+      alignas(64) float shaped[VoiceBankScratch::chunkSamples][laneCount];
+      // A chunk that spans whole samples shapes them as one array, as many
+      // at a time as the widest float vector holds.
+      const size_t from =
+          n == laneCount && (allTanh || allA) ? shapeWide(c, sc, inputs, stride, length, allTanh, shaped) : 0;
+      for (size_t j = from; j < length; ++j) {
         const VF x = hn::Mul(hn::Load(d, sc.mix[j] + i), hn::Set(d, inputs[j * stride].saturation));
         VF v;
         if (allClip[0])

@@ -30,6 +30,9 @@ using DI = hn::RebindToSigned<D>;
 // Doubles as many as one vector holds, up to a chunk of lanes; floats as many.
 using DD = hn::CappedTag<double, 8>;
 using DFD = hn::Rebind<float, DD>;
+// Floats as many as one vector holds, up to two chunks of lanes: for work
+// that spans whole samples, lane by lane, with nothing carried between them.
+using DW = hn::CappedTag<float, 16>;
 using VF = hn::Vec<D>;
 using VI = hn::Vec<DI>;
 using MF = hn::Mask<D>;

@@ -179,8 +179,8 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
   // Not finite: the library itself.
   const auto special = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x7f800000))));
   if (!hn::AllFalse(d, special)) {
-    alignas(32) float args[hn::MaxLanes(d)];
-    alignas(32) float out[hn::MaxLanes(d)];
+    alignas(64) float args[hn::MaxLanes(d)];
+    alignas(64) float out[hn::MaxLanes(d)];
     hn::Store(x, d, args);
     hn::Store(result, d, out);
     for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
@@ -212,12 +212,12 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardSinh(DF d, hn::Vec<DF> x)
   result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x31800000))), x, result);
   // 22 and more in magnitude, and not finite: the library itself.
   if (!hn::AllTrue(d, inRange)) {
-    alignas(32) float args[hn::MaxLanes(d)];
-    alignas(32) float out[hn::MaxLanes(d)];
+    alignas(64) float args[hn::MaxLanes(d)];
+    alignas(64) float out[hn::MaxLanes(d)];
     hn::Store(x, d, args);
     hn::Store(result, d, out);
     const hn::Rebind<int32_t, DF> dm;
-    alignas(32) int32_t outside[hn::MaxLanes(d)];
+    alignas(64) int32_t outside[hn::MaxLanes(d)];
     hn::Store(hn::VecFromMask(dm, hn::RebindMask(dm, hn::Not(inRange))), dm, outside);
     for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
       if (outside[lane]) out[lane] = std::sinh(args[lane]);

@@ -299,11 +299,14 @@ HWY_INLINE void sinCos(DF d, hn::Vec<DF> y, hn::Vec<DF>* sinOut, hn::Vec<DF>* co
   const bool anyLarge = !hn::AllFalse(d, hn::AndNot(oneStep, finite));
   constexpr bool kFuseHere = kFused && HWY_NATIVE_FMA;
   VF s, c;
-#if HWY_TARGET == HWY_SCALAR || (HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86)
-  // One lane, or eight that fit one vector of doubles.
+#if HWY_TARGET == HWY_SCALAR
+  // One lane.
   halfSinCos<kSin, kCos, kFuseHere>(d, y, anyLarge, &s, &c);
 #else
-  {
+  if constexpr (hn::MaxLanes(DF()) <= hn::MaxLanes(hn::ScalableTag<double>())) {
+    // As many as fit one vector of doubles.
+    halfSinCos<kSin, kCos, kFuseHere>(d, y, anyLarge, &s, &c);
+  } else {
     const hn::Half<DF> dh;
     hn::Vec<decltype(dh)> sLow, sHigh, cLow, cHigh;
     halfSinCos<kSin, kCos, kFuseHere>(dh, hn::LowerHalf(dh, y), anyLarge, &sLow, &cLow);
