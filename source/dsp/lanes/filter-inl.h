@@ -427,47 +427,48 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
   }
 
   size_t sampleBySample = length;
-  if constexpr (Steady && Shaped && K == 1) {
-    // Without feedback and without a silent (-0) mix the shaper's input is
-    // the mix times the drive, which waits for no output: the shaper runs
-    // over the whole chunk first, its samples side by side, and only the
-    // sections wait for each other.
-    bool shapeFirst = true;
-    const DI di;
-    const VI signBit = hn::Set(di, static_cast<int32_t>(0x80000000u));
+  // Without feedback the shaper's input is the mix times the drive, which
+  // waits for no output, wherever the mix is not -0 (there the fed-back
+  // zero's sign counts): one shaper in every lane, computed in lanes, runs
+  // over the whole chunk first, its samples side by side, and only the
+  // sections wait for each other.
+  alignas(64) float shaped[VoiceBankScratch::chunkSamples][laneCount];
+  bool preshaped = false;
+  if constexpr (Shaped && K == 1) {
     const VoiceBankScratch& sc = *runs[0].scratch;
-    const size_t i = runs[0].i;
-    for (size_t j = 0; j < length && shapeFirst; ++j) {
+    bool withoutFeedback = true;
+    for (size_t j = 0; j < length && withoutFeedback; ++j) {
       const VoiceInputs& in = inputs[j * stride];
-      shapeFirst = in.feedback == 0.0f && in.keyToFeedback == 0.0f
-                   && hn::AllFalse(di, hn::Eq(hn::BitCast(di, hn::Load(d, sc.mix[j] + i)), signBit));
+      withoutFeedback = in.feedback == 0.0f && in.keyToFeedback == 0.0f && sc.active[j] != 0;
     }
-    if (shapeFirst) {
-      const MF all = hn::FirstN(d, n);
-      // One shaper in every lane, computed in lanes: that one alone.
-      auto every = [&](ShaperType type) { return hn::AllTrue(di, hn::Eq(shaper[0], hn::Set(di, code(type)))); };
-      const bool allTanh = c.tanhInLanes && every(ShaperType::tanh);
-      const bool allA = c.sinForm != LaneMathForm::library && every(ShaperType::shaperA);
-      alignas(64) float shaped[VoiceBankScratch::chunkSamples][laneCount];
+    auto every = [&](ShaperType type) { return hn::AllTrue(di, hn::Eq(shaper[0], hn::Set(di, code(type)))); };
+    const bool allTanh = c.tanhInLanes && every(ShaperType::tanh);
+    const bool allA = c.sinForm != LaneMathForm::library && every(ShaperType::shaperA);
+    if (withoutFeedback && (allTanh || allA)) {
+      const size_t i = runs[0].i;
       // A chunk that spans whole samples shapes them as one array, as many
       // at a time as the widest float vector holds.
-      const size_t from =
-          n == laneCount && (allTanh || allA) ? shapeWide(c, sc, inputs, stride, length, allTanh, shaped) : 0;
+      const size_t from = n == laneCount ? shapeWide(c, sc, inputs, stride, length, allTanh, shaped) : 0;
       for (size_t j = from; j < length; ++j) {
         const VF x = hn::Mul(hn::Load(d, sc.mix[j] + i), hn::Set(d, inputs[j * stride].saturation));
-        VF v;
-        if (allClip[0])
-          v = clampUnitV(d, x);
-        else if (allTanh)
-          v = standardTanh(d, x);
-        else if (allA)
-          v = shaperALanes(d, c, x);
-        else
-          v = shape(d, c, shaper[0], x, all);
-        hn::Store(v, d, shaped[j]);
+        hn::Store(allTanh ? standardTanh(d, x) : shaperALanes(d, c, x), d, shaped[j] + i);
       }
+      preshaped = true;
+    }
+  }
+  const VI signBit = hn::Set(di, static_cast<int32_t>(0x80000000u));
+  auto mixHasMinusZero = [&](const VoiceBankScratch& sc, size_t j, size_t i) {
+    return !hn::AllFalse(di, hn::Eq(hn::BitCast(di, hn::Load(d, sc.mix[j] + i)), signBit));
+  };
+  if constexpr (Steady && Shaped && K == 1) {
+    const VoiceBankScratch& sc = *runs[0].scratch;
+    const size_t i = runs[0].i;
+    bool shapeFirst = preshaped;
+    for (size_t j = 0; j < length && shapeFirst; ++j) shapeFirst = !mixHasMinusZero(sc, j, i);
+    if (shapeFirst) {
+      const MF all = hn::FirstN(d, n);
       for (size_t j = 0; j < length; ++j) {
-        const VF v = filterSections<true>(d, m[0], lastOutput[0], coef[0], all, hn::Load(d, shaped[j]));
+        const VF v = filterSections<true>(d, m[0], lastOutput[0], coef[0], all, hn::Load(d, shaped[j] + i));
         hn::StoreU(hn::Mul(v, hn::Load(d, sc.gain[j] + i)), d, runs[0].out + j * laneCount + i);
       }
       anyFiltered[0] = length > 0;
@@ -492,11 +493,14 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
       const size_t i = runs[r].i;
       const VoiceBankScratch& sc = *runs[r].scratch;
       float* o = runs[r].out + j * laneCount + i;
+      const bool shapedBefore = preshaped && !mixHasMinusZero(sc, j, i);
       if constexpr (Steady) {
-        const VF fb = feedbackOf(r);
+        const MF all = hn::FirstN(d, n);
         const VF v =
-            filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
-                                       hn::FirstN(d, n), hn::Load(d, sc.mix[j] + i), fb, in.saturation);
+            shapedBefore
+                ? filterSections<true>(d, m[r], lastOutput[r], coef[r], all, hn::Load(d, shaped[j] + i))
+                : filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r], allClip[r],
+                                             all, hn::Load(d, sc.mix[j] + i), feedbackOf(r), in.saturation);
         hn::StoreU(hn::Mul(v, hn::Load(d, sc.gain[j] + i)), d, o);
         anyFiltered[r] = true;
         continue;
@@ -517,12 +521,17 @@ HWY_NOINLINE void filterRuns(D d, const VoiceBank::Constants& c, const FilterRun
           for (int k = 0; k < 5; ++k) coef[r][k] = hn::Load(d, sc.coefficients[j][k] + i);
         const VF fb = feedbackOf(r);
         if (bits == full && hn::AllFalse(d, bypass[r])) {
-          const VF v = filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
-                                                  allClip[r], filtered, mix, fb, in.saturation);
+          const VF v = shapedBefore
+                           ? filterSections<true>(d, m[r], lastOutput[r], coef[r], filtered, hn::Load(d, shaped[j] + i))
+                           : filterSample<true, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
+                                                        allClip[r], filtered, mix, fb, in.saturation);
           result = hn::Mul(v, gain);
         } else {
-          const VF v = filterSample<false, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
-                                                   allClip[r], filtered, mix, fb, in.saturation);
+          const VF v =
+              shapedBefore
+                  ? filterSections<false>(d, m[r], lastOutput[r], coef[r], filtered, hn::Load(d, shaped[j] + i))
+                  : filterSample<false, Shaped>(d, c, m[r], lastOutput[r], fedBackSign[r], coef[r], shaper[r],
+                                                allClip[r], filtered, mix, fb, in.saturation);
           result = hn::IfThenElse(filtered, hn::Mul(v, gain), result);
         }
       }
