@@ -53,9 +53,12 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
 // Steps 5 and 6 of one chunk of lanes: gain = ((tanh(3 c g) - g) c + g) *
 // velocity of the gain envelope's sample g with the curve c, and the mix of
 // the oscillators. Writes the gain (also to the lanes' state) and the mix.
+// curveTanh: the tanh of this sample's argument where the caller computed
+// it ahead, else null.
 template <bool All>
 HWY_INLINE void voiceGainAndMix(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
-                                const VoiceInputs& in, VF g, VF o1, VF o2, float* gainOut, float* mixOut)
+                                const VoiceInputs& in, VF g, VF o1, VF o2, float* gainOut, float* mixOut,
+                                const float* curveTanh = nullptr)
 {
   const DI di;
   const float curve = in.gainEnvCurve;
@@ -71,7 +74,12 @@ HWY_INLINE void voiceGainAndMix(D d, VoiceLaneState& s, const VoiceBank::Constan
     return;
   }
   VF th = hn::Mul(hn::Set(d, 3.0f * curve), g);
-  {
+  if (curveTanh) {
+    const VF argument = th;
+    th = hn::Load(d, curveTanh + i);
+    hn::Store(pick<All>(active, argument, hn::Load(d, s.curveArgument + i)), d, s.curveArgument + i);
+    hn::Store(pick<All>(active, th, hn::Load(d, s.curveTanh + i)), d, s.curveTanh + i);
+  } else {
     const VF memoArgument = hn::Load(d, s.curveArgument + i);
     const MF known = hn::RebindMask(d, hn::Eq(hn::BitCast(di, th), hn::BitCast(di, memoArgument)));
     if (hn::AllTrue(d, hn::Or(hn::Not(active), known))) {

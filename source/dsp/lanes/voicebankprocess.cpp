@@ -170,6 +170,25 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
   }
 }
 
+// tanh(3 c g) of every lane of a bank over a chunk of samples, as many at a
+// time as the widest float vector holds (the chunk spans whole samples);
+// lanes not processed at a sample take tanh(0).
+void curveGainTanh(const VoiceBankScratch& sc, const VoiceInputs* inputs, size_t stride, size_t length,
+                   float (*out)[laneCount])
+{
+  const D d;
+  const DW dw;
+  alignas(64) float arguments[chunkSamples][laneCount];
+  for (size_t j = 0; j < length; ++j) {
+    const VF argument = hn::Mul(hn::Set(d, 3.0f * inputs[j * stride].gainEnvCurve), hn::Load(d, sc.g[j]));
+    hn::Store(hn::IfThenElseZero(maskOfBits(d, sc.active[j]), argument), d, arguments[j]);
+  }
+  const size_t perVector = hn::Lanes(dw) / laneCount;
+  const size_t whole = length - length % perVector;
+  for (size_t j = 0; j < whole; j += perVector) hn::Store(standardTanh(dw, hn::Load(dw, arguments[j])), dw, out[j]);
+  for (size_t j = whole; j < length; ++j) hn::Store(standardTanh(d, hn::Load(d, arguments[j])), d, out[j]);
+}
+
 // The gain curves and the mix, the filter envelopes and the filters'
 // coefficients.
 void controlPass(const LanePass& p, size_t j0, size_t length)
@@ -190,6 +209,27 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
       hn::Store(hn::Load(d, s.a2 + i), d, sc.startCoefficients[4] + i);
     }
     for (size_t j = 0; j < length; ++j) sc.changedAt[j] = 0;
+  }
+  // Through a decay or a release the gain curve's tanh takes a new argument
+  // at every sample: where the first sample's is not the one kept, the whole
+  // chunk's are computed ahead, side by side.
+  alignas(64) float curveTanh[maxBanks][chunkSamples][laneCount];
+  bool curveAhead[maxBanks] = {};
+  if (c.tanhInLanes && n == laneCount) {
+    bool curved = true;
+    for (size_t j = 0; j < length && curved; ++j) curved = p.inputs[(j0 + j) * p.inputStride].gainEnvCurve != 0.0f;
+    for (size_t b = 0; b < p.bankCount && curved; ++b) {
+      const VoiceBankScratch& sc = *p.scratches[b];
+      const VoiceLaneState& s = *p.states[b];
+      if (sc.active[0] == 0) continue;
+      const MF first = maskOfBits(d, sc.active[0]);
+      const VF argument = hn::Mul(hn::Set(d, 3.0f * p.inputs[j0 * p.inputStride].gainEnvCurve), hn::Load(d, sc.g[0]));
+      const MF known =
+          hn::RebindMask(d, hn::Eq(hn::BitCast(di, argument), hn::BitCast(di, hn::Load(d, s.curveArgument))));
+      if (hn::AllTrue(d, hn::Or(hn::Not(first), known))) continue;
+      curveGainTanh(sc, p.inputs + j0 * p.inputStride, p.inputStride, length, curveTanh[b]);
+      curveAhead[b] = true;
+    }
   }
   // Lanes whose filter control is settled: while the filter's inputs stay
   // as they are, a sustaining filter envelope gives the same value again and
@@ -220,10 +260,11 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
         const VF o1 = hn::Load(d, sc.o1[j] + i);
         const VF o2 = hn::Load(d, sc.o2[j] + i);
         const bool all = bits == full;
+        const float* ahead = curveAhead[b] ? curveTanh[b][j] : nullptr;
         if (all)
-          voiceGainAndMix<true>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j]);
+          voiceGainAndMix<true>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j], ahead);
         else
-          voiceGainAndMix<false>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j]);
+          voiceGainAndMix<false>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j], ahead);
         // Step 8: the filter envelope and the filter's control, for lanes
         // that are not bypassed.
         if (((bits << i) & ~settled[b]) == 0) continue;
