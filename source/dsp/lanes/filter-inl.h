@@ -204,6 +204,180 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
   changed = true;
 }
 
+// Biquad::computeCoefficients' low- or high-pass coefficients [b0, b1, b2,
+// a1, a2] of the lanes of one vector from their cutoff and q (highPass: the
+// lanes that are high-pass), each operation as computeCoefficients does it.
+template <class DF>
+HWY_INLINE void passCoefficients(DF d, const VoiceBank::Constants& c, hn::Mask<DF> highPass, const float* cutoff,
+                                 const float* q, float* const* out)
+{
+  using V = hn::Vec<DF>;
+  const DD dd;
+  const DFD dfd;
+  alignas(64) float w[hn::MaxLanes(d)];
+  for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
+    const VD wd = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(dfd, cutoff + k)), hn::Set(dd, 6.283185307179586)),
+                          hn::Set(dd, static_cast<double>(c.sampleRate)));
+    hn::StoreU(hn::DemoteTo(dfd, wd), dfd, w + k);
+  }
+  V sn, cs;
+  standardSinCos(d, hn::Load(d, w), c.sinCosForm == LaneMathForm::fused, &sn, &cs);
+  const V one = hn::Set(d, 1.0f);
+  const V half = hn::Set(d, 0.5f);
+  const V alpha = hn::Mul(hn::Div(half, hn::Load(d, q)), sn);
+  const V oneMinus = hn::Sub(one, cs);
+  const V onePlus = hn::Add(one, cs);
+  const V b0 = hn::IfThenElse(highPass, hn::Mul(onePlus, half), hn::Mul(oneMinus, half));
+  const V b1 = hn::IfThenElse(highPass, hn::Neg(onePlus), oneMinus);
+  const V inverse = hn::Div(one, hn::Add(one, alpha));
+  hn::Store(hn::Mul(b0, inverse), d, out[0]);
+  hn::Store(hn::Mul(b1, inverse), d, out[1]);
+  hn::Store(hn::Mul(b0, inverse), d, out[2]);
+  hn::Store(hn::Mul(hn::Mul(hn::Set(d, -2.0f), cs), inverse), d, out[3]);
+  hn::Store(hn::Mul(hn::Sub(one, alpha), inverse), d, out[4]);
+}
+
+// filterControl of a bank's lanes at every sample of a chunk, while their
+// filter envelope moves the cutoff: the envelopes sample by sample, then the
+// cutoffs' 2^x and the coefficients for all samples side by side, as many at
+// a time as the widest float vector holds, each value as filterControl
+// computes it. Writes the chunk's coefficients and changedAt as the filter
+// run reads them. Returns false, having done nothing, where it does not
+// apply: a chunk of fewer lanes than the bank, a function the lanes do not
+// compute as the library does, band-pass or notch lanes, or envelopes that
+// do not move the cutoff.
+HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState& s, VoiceBankScratch& sc,
+                                   const VoiceInputs* inputs, size_t stride, size_t length)
+{
+  constexpr size_t chunkSamples = VoiceBankScratch::chunkSamples;
+  const D d;
+  const DI di;
+  const DW dw;
+  const size_t n = hn::Lanes(d);
+  const uint32_t full = (1u << n) - 1;
+  if (n != laneCount || length == 0 || !c.exp2InLanes || c.sinCosForm == LaneMathForm::library) return false;
+  if (inputs[0].cutoffAmount == 0.0f) return false;
+  // Lanes only end within a chunk: those filtered at its first sample are
+  // all that are filtered in it.
+  const uint32_t bypassBits = maskBits(d, hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass), hn::Zero(di))));
+  const uint32_t firstBits = sc.active[0] & ~bypassBits & full;
+  if (firstBits == 0) return false;
+  const MF first = maskOfBits(d, firstBits);
+  const VI type = hn::Load(di, s.stageType);
+  if (!hn::AllFalse(d, hn::And(first, hn::Or(isStage(type, FilterType::bandPass), isStage(type, FilterType::notch)))))
+    return false;
+  const VI stage = hn::Load(di, s.filterEnvStage);
+  const MF moving = hn::Or(hn::Or(isStage(stage, FilterStage::attack), isStage(stage, FilterStage::decay)),
+                           isStage(stage, FilterStage::release));
+  if (hn::AllFalse(d, hn::And(first, moving))) return false;
+
+  // The envelopes, and the octaves they move the cutoffs by.
+  alignas(64) float fe[chunkSamples][laneCount];
+  alignas(64) float octaves[chunkSamples][laneCount];
+  uint32_t filteredBits[chunkSamples];
+  size_t count = 0; // samples with filtered lanes
+  const VF note01 = hn::Load(d, s.note01);
+  for (size_t j = 0; j < length; ++j) {
+    const uint32_t bits = sc.active[j] & ~bypassBits & full;
+    filteredBits[j] = bits;
+    if (bits == 0) break;
+    count = j + 1;
+    const MF filtered = maskOfBits(d, bits);
+    const VF v =
+        bits == full ? filterEnvelopeStep<true>(d, s, 0, filtered) : filterEnvelopeStep<false>(d, s, 0, filtered);
+    hn::Store(v, d, fe[j]);
+    const VoiceInputs& in = inputs[j * stride];
+    hn::Store(hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(v, hn::Set(d, in.cutoffAmount))),
+                      hn::Set(d, 8.0f)),
+              d, octaves[j]);
+  }
+  alignas(64) float powers[chunkSamples][laneCount];
+  const size_t perVector = hn::Lanes(dw) / laneCount;
+  const size_t whole = count - count % perVector;
+  for (size_t j = 0; j < whole; j += perVector) hn::Store(standardExp2(dw, hn::Load(dw, octaves[j])), dw, powers[j]);
+  for (size_t j = whole; j < count; ++j) hn::Store(standardExp2(d, hn::Load(d, octaves[j])), d, powers[j]);
+
+  // Cutoff and q, and the lanes whose cutoff or q moved, sample by sample.
+  const VF zero = hn::Zero(d);
+  const VF one = hn::Set(d, 1.0f);
+  VF q = hn::Load(d, s.q);
+  VF cutoff = hn::Load(d, s.cutoff);
+  MF valid = hn::RebindMask(d, hn::Ne(hn::Load(di, s.coefficientsValid), hn::Zero(di)));
+  VF memoOctaves = hn::Load(d, s.cutoffOctaves);
+  VF memoFactor = hn::Load(d, s.cutoffFactor);
+  alignas(64) float cutoffs[chunkSamples][laneCount];
+  alignas(64) float qs[chunkSamples][laneCount];
+  uint32_t movedBits[chunkSamples];
+  for (size_t j = 0; j < count; ++j) {
+    const VoiceInputs& in = inputs[j * stride];
+    const MF filtered = maskOfBits(d, filteredBits[j]);
+    VF f, r;
+    if (in.keyToCutoff == 0.0f && in.cutoffAmount == 0.0f && in.resonanceAmount == 0.0f) {
+      f = hn::Set(d, limitToRange(in.cutoff, 20.0f, c.maxCutoff));
+      const float unit = limitToUnitInterval(in.resonance);
+      r = hn::Set(d, unit > 1e-5f ? unit : 1e-5f);
+    } else {
+      const VF fej = hn::Load(d, fe[j]);
+      const VF oct = hn::Load(d, octaves[j]);
+      const MF bends = hn::And(filtered, hn::Not(hn::Eq(oct, zero)));
+      const VF power = hn::Load(d, powers[j]);
+      memoOctaves = hn::IfThenElse(bends, oct, memoOctaves);
+      memoFactor = hn::IfThenElse(bends, power, memoFactor);
+      f = limitToRangeV(d, hn::Mul(hn::IfThenElse(bends, power, one), hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
+      r = hn::Add(hn::Mul(hn::Mul(fej, hn::Set(d, in.resonanceAmount)), fej), hn::Set(d, in.resonance));
+      r = limitToRangeV(d, r, 0.0f, 1.0f);
+      r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+    }
+    const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
+    const MF moved = hn::And(filtered, hn::Or(hn::Not(valid), hn::Or(hn::Ne(q, r), hn::Ne(cutoff, newCutoff))));
+    q = hn::IfThenElse(moved, r, q);
+    cutoff = hn::IfThenElse(moved, newCutoff, cutoff);
+    valid = hn::Or(valid, moved);
+    movedBits[j] = maskBits(d, moved);
+    hn::Store(cutoff, d, cutoffs[j]);
+    hn::Store(q, d, qs[j]);
+  }
+  hn::Store(q, d, s.q);
+  hn::Store(cutoff, d, s.cutoff);
+  hn::Store(hn::IfThenElse(hn::RebindMask(di, valid), hn::Set(di, 1), hn::Zero(di)), di, s.coefficientsValid);
+  hn::Store(memoOctaves, d, s.cutoffOctaves);
+  hn::Store(memoFactor, d, s.cutoffFactor);
+
+  // The coefficients of every sample where a lane moved, then each lane's
+  // as they stand at each sample.
+  alignas(64) float computed[5][chunkSamples][laneCount];
+  const MF highPass = isStage(type, FilterType::highPass);
+  alignas(64) int32_t highPassWide[2 * laneCount];
+  hn::Store(hn::VecFromMask(di, hn::RebindMask(di, highPass)), di, highPassWide);
+  hn::Store(hn::VecFromMask(di, hn::RebindMask(di, highPass)), di, highPassWide + laneCount);
+  const hn::RebindToSigned<DW> diw;
+  const auto highPassW = hn::RebindMask(dw, hn::Ne(hn::Load(diw, highPassWide), hn::Zero(diw)));
+  for (size_t j = 0; j < count; j += perVector) {
+    const bool wide = j + perVector <= count;
+    const uint32_t any = wide && perVector == 2 ? movedBits[j] | movedBits[j + 1] : movedBits[j];
+    if (any == 0) continue;
+    float* out[5] = {computed[0][j], computed[1][j], computed[2][j], computed[3][j], computed[4][j]};
+    if (wide)
+      passCoefficients(dw, c, highPassW, cutoffs[j], qs[j], out);
+    else
+      passCoefficients(d, c, highPass, cutoffs[j], qs[j], out);
+  }
+  float* const fields[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
+  VF now[5];
+  for (int k = 0; k < 5; ++k) now[k] = hn::Load(d, fields[k]);
+  for (size_t j = 0; j < count; ++j) {
+    if (movedBits[j] == 0) continue;
+    const MF moved = maskOfBits(d, movedBits[j]);
+    for (int k = 0; k < 5; ++k) {
+      now[k] = hn::IfThenElse(moved, hn::Load(d, computed[k][j]), now[k]);
+      hn::Store(now[k], d, sc.coefficients[j][k]);
+    }
+    sc.changedAt[j] |= 1u;
+  }
+  for (int k = 0; k < 5; ++k) hn::Store(now[k], d, fields[k]);
+  return true;
+}
+
 // --- shape --------------------------------------------------------------------
 
 // ShaperA in lanes: sin(6.2831855 x) / (x * 10 * x + 1), by the library's

@@ -108,13 +108,18 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardExp2(DF d, hn::Vec<DF> x)
   // does); keep the table index and the exponent in range there.
   const VF clamped = hn::Min(hn::Max(x, hn::Set(d, -150.0f)), hn::Set(d, 128.0f));
   VF result;
-#if HWY_TARGET == HWY_SCALAR || (HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86)
-  // One lane, or eight that fit one vector of doubles.
+#if HWY_TARGET == HWY_SCALAR
+  // One lane.
   result = StandardExp2::exp2InDouble(d, clamped);
 #else
-  const hn::Half<DF> dh;
-  result = hn::Combine(d, StandardExp2::exp2InDouble(dh, hn::UpperHalf(dh, clamped)),
-                       StandardExp2::exp2InDouble(dh, hn::LowerHalf(dh, clamped)));
+  if constexpr (hn::MaxLanes(DF()) <= hn::MaxLanes(hn::ScalableTag<double>())) {
+    // As many as fit one vector of doubles.
+    result = StandardExp2::exp2InDouble(d, clamped);
+  } else {
+    const hn::Half<DF> dh;
+    result = hn::Combine(d, StandardExp2::exp2InDouble(dh, hn::UpperHalf(dh, clamped)),
+                         StandardExp2::exp2InDouble(dh, hn::LowerHalf(dh, clamped)));
+  }
 #endif
   result = hn::IfThenElse(hn::Ge(x, hn::Set(d, 128.0f)), hn::Set(d, HUGE_VALF), result);
   result = hn::IfThenZeroElse(hn::Le(x, hn::Set(d, -150.0f)), result);

@@ -231,6 +231,12 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
       curveAhead[b] = true;
     }
   }
+  // Banks whose filter envelopes move the cutoff take their filter control
+  // for the whole chunk at once.
+  bool controlled[maxBanks] = {};
+  for (size_t b = 0; b < p.bankCount; ++b)
+    controlled[b] =
+        filterControlChunk(c, *p.states[b], *p.scratches[b], p.inputs + j0 * p.inputStride, p.inputStride, length);
   // Lanes whose filter control is settled: while the filter's inputs stay
   // as they are, a sustaining filter envelope gives the same value again and
   // the cutoff and q that the coefficients were just made for, so the next
@@ -267,7 +273,7 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
           voiceGainAndMix<false>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j], ahead);
         // Step 8: the filter envelope and the filter's control, for lanes
         // that are not bypassed.
-        if (((bits << i) & ~settled[b]) == 0) continue;
+        if (controlled[b] || ((bits << i) & ~settled[b]) == 0) continue;
         const MF filtered =
             hn::AndNot(hn::RebindMask(d, hn::Ne(hn::Load(di, s.filterBypass + i), hn::Zero(di))), lanes);
         if (hn::AllFalse(d, filtered)) continue;
