@@ -204,12 +204,17 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
   changed = true;
 }
 
-// Biquad::computeCoefficients' low- or high-pass coefficients [b0, b1, b2,
-// a1, a2] of the lanes of one vector from their cutoff and q (highPass: the
-// lanes that are high-pass), each operation as computeCoefficients does it.
+// Biquad::computeCoefficients' coefficients [b0, b1, b2, a1, a2] of the
+// lanes of one vector from their cutoff and q, each operation as
+// computeCoefficients does it (the band-pass's and notch's sinh in lanes).
+template <class DF> struct LaneTypes {
+  hn::Mask<DF> highPass, bandPass, notch;
+  bool anyBandwidth;
+};
+
 template <class DF>
-HWY_INLINE void passCoefficients(DF d, const VoiceBank::Constants& c, hn::Mask<DF> highPass, const float* cutoff,
-                                 const float* q, float* const* out)
+HWY_INLINE void typedCoefficients(DF d, const VoiceBank::Constants& c, const LaneTypes<DF>& types, const float* cutoff,
+                                  const float* q, float* const* out)
 {
   using V = hn::Vec<DF>;
   const DD dd;
@@ -224,17 +229,57 @@ HWY_INLINE void passCoefficients(DF d, const VoiceBank::Constants& c, hn::Mask<D
   standardSinCos(d, hn::Load(d, w), c.sinCosForm == LaneMathForm::fused, &sn, &cs);
   const V one = hn::Set(d, 1.0f);
   const V half = hn::Set(d, 0.5f);
-  const V alpha = hn::Mul(hn::Div(half, hn::Load(d, q)), sn);
+  V alpha = hn::Mul(hn::Div(half, hn::Load(d, q)), sn);
+  const auto bandwidth = hn::Or(types.bandPass, types.notch);
+  if (types.anyBandwidth) {
+    alignas(64) float sines[hn::MaxLanes(d)];
+    alignas(64) float arguments[hn::MaxLanes(d)];
+    hn::Store(sn, d, sines);
+    for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
+      const VD qd = hn::PromoteTo(dd, hn::LoadU(dfd, q + k));
+      const VD wd = hn::PromoteTo(dd, hn::LoadU(dfd, w + k));
+      const VD sd = hn::PromoteTo(dd, hn::LoadU(dfd, sines + k));
+      const VD arg = hn::Div(hn::Mul(hn::Mul(hn::Set(dd, 0.34657359027997264), qd), wd), sd);
+      hn::StoreU(hn::DemoteTo(dfd, arg), dfd, arguments + k);
+    }
+    const V sh = standardSinh(d, hn::IfThenElseZero(bandwidth, hn::Load(d, arguments)));
+    alpha = hn::IfThenElse(bandwidth, hn::Mul(sh, sn), alpha);
+  }
   const V oneMinus = hn::Sub(one, cs);
   const V onePlus = hn::Add(one, cs);
-  const V b0 = hn::IfThenElse(highPass, hn::Mul(onePlus, half), hn::Mul(oneMinus, half));
-  const V b1 = hn::IfThenElse(highPass, hn::Neg(onePlus), oneMinus);
+  const V twoCs = hn::Mul(hn::Set(d, -2.0f), cs);
+  V b0 = hn::IfThenElse(types.highPass, hn::Mul(onePlus, half), hn::Mul(oneMinus, half));
+  V b1 = hn::IfThenElse(types.highPass, hn::Neg(onePlus), oneMinus);
+  V b2 = b0;
+  if (types.anyBandwidth) {
+    b0 = hn::IfThenElse(types.bandPass, alpha, b0);
+    b1 = hn::IfThenElse(types.bandPass, hn::Zero(d), b1);
+    b2 = hn::IfThenElse(types.bandPass, hn::Neg(alpha), b2);
+    b0 = hn::IfThenElse(types.notch, one, b0);
+    b1 = hn::IfThenElse(types.notch, twoCs, b1);
+    b2 = hn::IfThenElse(types.notch, one, b2);
+  }
   const V inverse = hn::Div(one, hn::Add(one, alpha));
   hn::Store(hn::Mul(b0, inverse), d, out[0]);
   hn::Store(hn::Mul(b1, inverse), d, out[1]);
-  hn::Store(hn::Mul(b0, inverse), d, out[2]);
-  hn::Store(hn::Mul(hn::Mul(hn::Set(d, -2.0f), cs), inverse), d, out[3]);
+  hn::Store(hn::Mul(b2, inverse), d, out[2]);
+  hn::Store(hn::Mul(twoCs, inverse), d, out[3]);
   hn::Store(hn::Mul(hn::Sub(one, alpha), inverse), d, out[4]);
+}
+
+// The lanes' filter types as masks of one vector of DF, the bank's lanes
+// repeated as often as the vector holds them.
+template <class DF> HWY_INLINE LaneTypes<DF> laneTypes(DF d, VI type)
+{
+  const DI di;
+  const hn::RebindToSigned<DF> dif;
+  alignas(64) int32_t repeated[hn::MaxLanes(d) > laneCount ? hn::MaxLanes(d) : laneCount];
+  for (size_t k = 0; k < hn::Lanes(d); k += laneCount) hn::Store(type, di, repeated + k);
+  const auto wide = hn::Load(dif, repeated);
+  auto is = [&](FilterType t) { return hn::RebindMask(d, hn::Eq(wide, hn::Set(dif, code(t)))); };
+  LaneTypes<DF> types {is(FilterType::highPass), is(FilterType::bandPass), is(FilterType::notch), false};
+  types.anyBandwidth = !hn::AllFalse(d, hn::Or(types.bandPass, types.notch));
+  return types;
 }
 
 // filterControl of a bank's lanes at every sample of a chunk, while their
@@ -244,8 +289,7 @@ HWY_INLINE void passCoefficients(DF d, const VoiceBank::Constants& c, hn::Mask<D
 // computes it. Writes the chunk's coefficients and changedAt as the filter
 // run reads them. Returns false, having done nothing, where it does not
 // apply: a chunk of fewer lanes than the bank, a function the lanes do not
-// compute as the library does, band-pass or notch lanes, or envelopes that
-// do not move the cutoff.
+// compute as the library does, or envelopes that do not move the cutoff.
 HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState& s, VoiceBankScratch& sc,
                                    const VoiceInputs* inputs, size_t stride, size_t length)
 {
@@ -264,7 +308,9 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
   if (firstBits == 0) return false;
   const MF first = maskOfBits(d, firstBits);
   const VI type = hn::Load(di, s.stageType);
-  if (!hn::AllFalse(d, hn::And(first, hn::Or(isStage(type, FilterType::bandPass), isStage(type, FilterType::notch)))))
+  if (!c.sinhInLanes
+      && !hn::AllFalse(d,
+                       hn::And(first, hn::Or(isStage(type, FilterType::bandPass), isStage(type, FilterType::notch)))))
     return false;
   const VI stage = hn::Load(di, s.filterEnvStage);
   const MF moving = hn::Or(hn::Or(isStage(stage, FilterStage::attack), isStage(stage, FilterStage::decay)),
@@ -346,21 +392,17 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
   // The coefficients of every sample where a lane moved, then each lane's
   // as they stand at each sample.
   alignas(64) float computed[5][chunkSamples][laneCount];
-  const MF highPass = isStage(type, FilterType::highPass);
-  alignas(64) int32_t highPassWide[2 * laneCount];
-  hn::Store(hn::VecFromMask(di, hn::RebindMask(di, highPass)), di, highPassWide);
-  hn::Store(hn::VecFromMask(di, hn::RebindMask(di, highPass)), di, highPassWide + laneCount);
-  const hn::RebindToSigned<DW> diw;
-  const auto highPassW = hn::RebindMask(dw, hn::Ne(hn::Load(diw, highPassWide), hn::Zero(diw)));
+  const LaneTypes<D> types = laneTypes(d, type);
+  const LaneTypes<DW> typesWide = laneTypes(dw, type);
   for (size_t j = 0; j < count; j += perVector) {
     const bool wide = j + perVector <= count;
     const uint32_t any = wide && perVector == 2 ? movedBits[j] | movedBits[j + 1] : movedBits[j];
     if (any == 0) continue;
     float* out[5] = {computed[0][j], computed[1][j], computed[2][j], computed[3][j], computed[4][j]};
     if (wide)
-      passCoefficients(dw, c, highPassW, cutoffs[j], qs[j], out);
+      typedCoefficients(dw, c, typesWide, cutoffs[j], qs[j], out);
     else
-      passCoefficients(d, c, highPass, cutoffs[j], qs[j], out);
+      typedCoefficients(d, c, types, cutoffs[j], qs[j], out);
   }
   float* const fields[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
   VF now[5];
