@@ -232,9 +232,43 @@ private:
 // rounding of the accumulated time.
 inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t samples)
 {
-  if (s.power[lane] == 0.0) return true;
+  const double power = s.power[lane];
+  if (power == 0.0) return true;
   const double end = s.time[lane] + static_cast<double>(samples + 1) * s.timeStep[lane] * 1.001;
-  return std::isfinite(std::pow(end, s.power[lane]));
+  // Below 2^(k + 1) the power is below 2^(power (k + 1)), which no rounding
+  // takes to infinity while that is under 2^1000 (and at most 1, it is at
+  // most 1).
+  if (std::isfinite(end) && (end <= 1.0 || power * (static_cast<double>(std::ilogb(end)) + 1.0) < 1000.0)) return true;
+  return std::isfinite(std::pow(end, power));
+}
+
+// For each lane from firstLane on, a value at least std::pow(time, power)
+// where the lanes can bound it (time past 0, |power log(time)| below 700),
+// else -1. With y = power log(time), exp(y) by Highway's Log and Exp is
+// within (4.5 |y| + 2) 2^-52 of the exact power, and the library's within
+// 2^-52: raised by four times that, and a rounding, it is above both.
+HWY_INLINE void modEnvelopeRiseBounds(DD dd, const VoiceLaneState& s, size_t firstLane, double* out)
+{
+  const VD time = hn::Load(dd, s.time + firstLane);
+  const VD power = hn::Load(dd, s.power + firstLane);
+  const VD one = hn::Set(dd, 1.0);
+  const MD positive = hn::Gt(time, hn::Zero(dd));
+  const VD y = hn::Mul(power, hn::Log(dd, hn::IfThenElse(positive, time, one)));
+  const VD absY = hn::Abs(y);
+  const VD band = hn::Mul(hn::Add(hn::Mul(absY, hn::Set(dd, 18.0)), hn::Set(dd, 16.0)), hn::Set(dd, 0x1p-52));
+  const VD bound = hn::Mul(hn::Exp(dd, y), hn::Add(one, band));
+  const MD bounded = hn::And(positive, hn::Lt(absY, hn::Set(dd, 700.0)));
+  hn::StoreU(hn::IfThenElse(bounded, bound, hn::Set(dd, -1.0)), dd, out);
+}
+
+// The quick part of modEnvelopeNegligible: whether the lane is past its
+// peak, and its last value computed in full not far above any bound that
+// could pass.
+inline bool modEnvelopeMayBeNegligible(const VoiceLaneState& s, size_t lane, const ModEnvelopeReach& reach)
+{
+  if (!(s.time[lane] >= s.peakTime[lane])) return false;
+  const double last = s.modValueLast[lane];
+  return !(last * last * static_cast<double>(reach.largest()) > 0x1p-20);
 }
 
 // Whether, from the lane's present state on and for the next `samples`
@@ -256,14 +290,15 @@ inline bool modEnvelopeStaysFinite(const VoiceLaneState& s, size_t lane, size_t 
 // route's factor at that x is its factor at +0 (ModEnvelopeReach's test,
 // which holds for all smaller x too), the factors, and the increments, are
 // those of e = 0.
-inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, ModEnvelopeReach& reach, size_t samples)
+//
+// A power above the library's (riseBound, from modEnvelopeRiseBounds, where
+// that is not negative) gives a bound above B, which holds as well. Call it
+// only where modEnvelopeMayBeNegligible holds.
+inline bool modEnvelopeNegligible(const VoiceLaneState& s, size_t lane, ModEnvelopeReach& reach, size_t samples,
+                                  double riseBound)
 {
   const double time = s.time[lane];
-  if (!(time >= s.peakTime[lane])) return false;
-  // A value last seen far above the bound still matters (quick test only).
-  const double last = s.modValueLast[lane];
-  if (last * last * static_cast<double>(reach.largest()) > 0x1p-20) return false;
-  const double rise = s.power[lane] == 0.0 ? 1.0 : std::pow(time, s.power[lane]);
+  const double rise = s.power[lane] == 0.0 ? 1.0 : riseBound >= 0.0 ? riseBound : std::pow(time, s.power[lane]);
   const double bound = modEnvelopeOut(rise, s.decayFactor[lane], s.normalizer[lane]) * (1.0 + 0x1p-20);
   if (!std::isfinite(bound)) return false;
   if (!modEnvelopeStaysFinite(s, lane, samples)) return false;

@@ -79,7 +79,13 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
       const uint32_t anyBits = (any >> i) & full;
       bool negligible = anyBits != 0 && anyValueUsed;
       for (size_t k = 0; k < n && negligible; ++k)
-        if (anyBits & (1u << k)) negligible = modEnvelopeNegligible(s, i + k, reach, length);
+        if (anyBits & (1u << k)) negligible = modEnvelopeMayBeNegligible(s, i + k, reach);
+      if (negligible) {
+        alignas(64) double riseBounds[laneCount];
+        modEnvelopeRiseBounds(dd, s, i, riseBounds);
+        for (size_t k = 0; k < n && negligible; ++k)
+          if (anyBits & (1u << k)) negligible = modEnvelopeNegligible(s, i + k, reach, length, riseBounds[k]);
+      }
       // The values of lanes not processed are 0, and so are those that no
       // longer reach an increment.
       if (anyValueUsed)
