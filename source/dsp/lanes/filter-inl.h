@@ -318,8 +318,8 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
   if (hn::AllFalse(d, hn::And(first, moving))) return false;
 
   // The envelopes, and the octaves they move the cutoffs by.
-  alignas(64) float fe[chunkSamples][laneCount];
-  alignas(64) float octaves[chunkSamples][laneCount];
+  float(*fe)[laneCount] = sc.filterEnvelope;
+  float(*octaves)[laneCount] = sc.octaves;
   uint32_t filteredBits[chunkSamples];
   size_t count = 0; // samples with filtered lanes
   const VF note01 = hn::Load(d, s.note01);
@@ -337,7 +337,7 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
                       hn::Set(d, 8.0f)),
               d, octaves[j]);
   }
-  alignas(64) float powers[chunkSamples][laneCount];
+  float(*powers)[laneCount] = sc.powers;
   const size_t perVector = hn::Lanes(dw) / laneCount;
   const size_t whole = count - count % perVector;
   for (size_t j = 0; j < whole; j += perVector) hn::Store(standardExp2(dw, hn::Load(dw, octaves[j])), dw, powers[j]);
@@ -351,8 +351,8 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
   MF valid = hn::RebindMask(d, hn::Ne(hn::Load(di, s.coefficientsValid), hn::Zero(di)));
   VF memoOctaves = hn::Load(d, s.cutoffOctaves);
   VF memoFactor = hn::Load(d, s.cutoffFactor);
-  alignas(64) float cutoffs[chunkSamples][laneCount];
-  alignas(64) float qs[chunkSamples][laneCount];
+  float(*cutoffs)[laneCount] = sc.cutoffs;
+  float(*qs)[laneCount] = sc.qs;
   uint32_t movedBits[chunkSamples];
   for (size_t j = 0; j < count; ++j) {
     const VoiceInputs& in = inputs[j * stride];
@@ -391,7 +391,7 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
 
   // The coefficients of every sample where a lane moved, then each lane's
   // as they stand at each sample.
-  alignas(64) float computed[5][chunkSamples][laneCount];
+  float(*computed)[chunkSamples][laneCount] = sc.computedCoefficients;
   const LaneTypes<D> types = laneTypes(d, type);
   const LaneTypes<DW> typesWide = laneTypes(dw, type);
   for (size_t j = 0; j < count; j += perVector) {

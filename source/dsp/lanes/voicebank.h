@@ -105,7 +105,7 @@ struct alignas(64) VoiceLaneState {
 
 // A bank's working memory for one span of its kernel: the values its passes
 // hand each other, chunk by chunk. It lives with the bank, not on the audio
-// thread's stack (about 11 KB a bank).
+// thread's stack (about 23 KB a bank).
 struct VoiceBankScratch {
   static constexpr size_t lanes = VoiceLaneState::lanes;
   static constexpr size_t chunkSamples = 32;
@@ -122,6 +122,17 @@ struct VoiceBankScratch {
   alignas(32) float coefficients[chunkSamples][5][lanes];
   uint8_t changedAt[chunkSamples];
   uint32_t active[chunkSamples]; // the lanes processed at each sample
+  // What the gain curve and the filter control compute ahead for a whole
+  // chunk: the curve's tanh, the filter envelope's values, the octaves they
+  // move the cutoff by and 2^octaves, the cutoff and q at each sample and
+  // the coefficients of those samples where they moved.
+  alignas(64) float curveTanh[chunkSamples][lanes];
+  alignas(64) float filterEnvelope[chunkSamples][lanes];
+  alignas(64) float octaves[chunkSamples][lanes];
+  alignas(64) float powers[chunkSamples][lanes];
+  alignas(64) float cutoffs[chunkSamples][lanes];
+  alignas(64) float qs[chunkSamples][lanes];
+  alignas(64) float computedCoefficients[5][chunkSamples][lanes];
   // Chunks of lanes whose modulation envelope no longer reached an
   // increment, so far (for tests).
   uint64_t negligibleModEnvelopes = 0;

@@ -176,12 +176,13 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
   }
 }
 
-// tanh(3 c g) of every lane of a bank over a chunk of samples, as many at a
-// time as the widest float vector holds (the chunk spans whole samples);
-// lanes not processed at a sample take tanh(0).
-void curveGainTanh(const VoiceBankScratch& sc, const VoiceInputs* inputs, size_t stride, size_t length,
-                   float (*out)[laneCount])
+// tanh(3 c g) of every lane of a bank over a chunk of samples, into the
+// scratch's curveTanh, as many at a time as the widest float vector holds
+// (the chunk spans whole samples); lanes not processed at a sample take
+// tanh(0).
+void curveGainTanh(VoiceBankScratch& sc, const VoiceInputs* inputs, size_t stride, size_t length)
 {
+  float(*out)[laneCount] = sc.curveTanh;
   const D d;
   const DW dw;
   alignas(64) float arguments[chunkSamples][laneCount];
@@ -219,7 +220,6 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
   // Through a decay or a release the gain curve's tanh takes a new argument
   // at every sample: where the first sample's is not the one kept, the whole
   // chunk's are computed ahead, side by side.
-  alignas(64) float curveTanh[maxBanks][chunkSamples][laneCount];
   bool curveAhead[maxBanks] = {};
   if (c.tanhInLanes && n == laneCount) {
     bool curved = true;
@@ -233,7 +233,7 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
       const MF known =
           hn::RebindMask(d, hn::Eq(hn::BitCast(di, argument), hn::BitCast(di, hn::Load(d, s.curveArgument))));
       if (hn::AllTrue(d, hn::Or(hn::Not(first), known))) continue;
-      curveGainTanh(sc, p.inputs + j0 * p.inputStride, p.inputStride, length, curveTanh[b]);
+      curveGainTanh(*p.scratches[b], p.inputs + j0 * p.inputStride, p.inputStride, length);
       curveAhead[b] = true;
     }
   }
@@ -272,7 +272,7 @@ void controlPass(const LanePass& p, size_t j0, size_t length)
         const VF o1 = hn::Load(d, sc.o1[j] + i);
         const VF o2 = hn::Load(d, sc.o2[j] + i);
         const bool all = bits == full;
-        const float* ahead = curveAhead[b] ? curveTanh[b][j] : nullptr;
+        const float* ahead = curveAhead[b] ? sc.curveTanh[j] : nullptr;
         if (all)
           voiceGainAndMix<true>(d, s, c, i, lanes, in, g, o1, o2, sc.gain[j], sc.mix[j], ahead);
         else
