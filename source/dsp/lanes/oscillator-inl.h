@@ -59,44 +59,86 @@ namespace Steinberg {
 namespace Synth {
 namespace HWY_NAMESPACE {
 
-// The transition polynomial of an order of 1 to 10 at n for every lane (n <
-// order - 1 in the lanes whose result is used): by piece, in powers of n up
-// to order 7, nested in powers of u = n - piece from order 8 on.
-HWY_INLINE VF transitionPolynomial(D d, int32_t order, VF n, MF inTransition)
+// The transition polynomials of an order of 1 to 10 at n[k] for every lane
+// of K chunks of lanes side by side (n < order - 1 in the lanes whose result
+// is used): by piece, in powers of n up to order 7, nested in powers of u =
+// n - piece from order 8 on. The K chains of multiplies and adds are
+// independent, so they overlap.
+template <int32_t order, size_t K>
+HWY_INLINE void transitionPolynomials(D d, const VF* n, const MF* inTransition, VF* out)
 {
   const DI di;
   const VF one = hn::Set(d, 1.0f);
-  // piece = n >= 1 ? int(n) : 0
-  const VF pieceSource = hn::IfThenElseZero(hn::And(inTransition, hn::Ge(n, one)), n);
-  const VI piece = hn::ConvertTo(di, pieceSource);
   const float* table = &LaneTables::ptrByPiece.c[order - 1][0][0];
+  VI piece[K];
+  for (size_t k = 0; k < K; ++k) {
+    // piece = n >= 1 ? int(n) : 0
+    piece[k] = hn::ConvertTo(di, hn::IfThenElseZero(hn::And(inTransition[k], hn::Ge(n[k], one)), n[k]));
+  }
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
   // Eight lanes: pieces 0..7 by a lane permutation (gathers are slow on
   // some CPUs), piece 8 (order 10 only) by a select.
-  const auto indices = hn::IndicesFromVec(d, hn::Min(piece, hn::Set(di, 7)));
-  const MF lastPiece = hn::RebindMask(d, hn::Eq(piece, hn::Set(di, 8)));
-  const bool ninePieces = order >= 10;
-  auto coefficient = [&](int32_t m) {
+  hn::Indices256<float> indices[K];
+  MF lastPiece[K];
+  for (size_t k = 0; k < K; ++k) {
+    indices[k] = hn::IndicesFromVec(d, hn::Min(piece[k], hn::Set(di, 7)));
+    lastPiece[k] = hn::RebindMask(d, hn::Eq(piece[k], hn::Set(di, 8)));
+  }
+  auto coefficient = [&](size_t k, int32_t m) {
     const float* row = table + m * 16;
-    const VF byPiece = hn::TableLookupLanes(hn::Load(d, row), indices);
-    return ninePieces ? hn::IfThenElse(lastPiece, hn::Set(d, row[8]), byPiece) : byPiece;
+    const VF byPiece = hn::TableLookupLanes(hn::Load(d, row), indices[k]);
+    return order >= 10 ? hn::IfThenElse(lastPiece[k], hn::Set(d, row[8]), byPiece) : byPiece;
   };
 #else
-  auto coefficient = [&](int32_t m) { return hn::GatherIndex(d, table + m * 16, piece); };
+  auto coefficient = [&](size_t k, int32_t m) { return hn::GatherIndex(d, table + m * 16, piece[k]); };
 #endif
-  if (order >= ptrLocalFirstOrder) {
-    const VF u = hn::Sub(n, hn::ConvertTo(d, piece));
-    VF h = coefficient(order);
-    for (int32_t i = order - 1; i >= 0; --i) h = hn::Add(hn::Mul(h, u), coefficient(i));
-    return h;
+  if constexpr (order >= ptrLocalFirstOrder) {
+    VF u[K];
+    for (size_t k = 0; k < K; ++k) {
+      u[k] = hn::Sub(n[k], hn::ConvertTo(d, piece[k]));
+      out[k] = coefficient(k, order);
+    }
+    for (int32_t i = order - 1; i >= 0; --i)
+      for (size_t k = 0; k < K; ++k) out[k] = hn::Add(hn::Mul(out[k], u[k]), coefficient(k, i));
+  } else {
+    VF power[K];
+    for (size_t k = 0; k < K; ++k) {
+      out[k] = coefficient(k, 0);
+      power[k] = one;
+    }
+    for (int32_t m = 1; m <= order; ++m)
+      for (size_t k = 0; k < K; ++k) {
+        power[k] = hn::Mul(power[k], n[k]);
+        out[k] = hn::Add(out[k], hn::Mul(coefficient(k, m), power[k]));
+      }
   }
-  VF sum = coefficient(0);
-  VF power = one;
-  for (int32_t m = 1; m <= order; ++m) {
-    power = hn::Mul(power, n);
-    sum = hn::Add(sum, hn::Mul(coefficient(m), power));
+}
+
+// transitionPolynomials of `count` chunks of lanes, four, two or one at a
+// time.
+template <int32_t order>
+HWY_INLINE void transitionPolynomialsOf(D d, const VF* n, const MF* inTransition, size_t count, VF* out)
+{
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) transitionPolynomials<order, 4>(d, n + k, inTransition + k, out + k);
+  for (; k + 2 <= count; k += 2) transitionPolynomials<order, 2>(d, n + k, inTransition + k, out + k);
+  for (; k < count; ++k) transitionPolynomials<order, 1>(d, n + k, inTransition + k, out + k);
+}
+
+HWY_INLINE void transitionPolynomialsOf(D d, int32_t order, const VF* n, const MF* inTransition, size_t count, VF* out)
+{
+  switch (order) {
+    case 1: return transitionPolynomialsOf<1>(d, n, inTransition, count, out);
+    case 2: return transitionPolynomialsOf<2>(d, n, inTransition, count, out);
+    case 3: return transitionPolynomialsOf<3>(d, n, inTransition, count, out);
+    case 4: return transitionPolynomialsOf<4>(d, n, inTransition, count, out);
+    case 5: return transitionPolynomialsOf<5>(d, n, inTransition, count, out);
+    case 6: return transitionPolynomialsOf<6>(d, n, inTransition, count, out);
+    case 7: return transitionPolynomialsOf<7>(d, n, inTransition, count, out);
+    case 8: return transitionPolynomialsOf<8>(d, n, inTransition, count, out);
+    case 9: return transitionPolynomialsOf<9>(d, n, inTransition, count, out);
+    default: return transitionPolynomialsOf<10>(d, n, inTransition, count, out);
   }
-  return sum;
 }
 
 // What the frequency step of one oscillator reads that every lane shares:
@@ -148,42 +190,106 @@ HWY_INLINE OscillatorControlLanes oscillatorControl(const VoiceInputs& in, int w
   return o;
 }
 
-// The waveform at the lanes' phase, increment and height.
-HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, VF t, VF phi, VF height)
+// Where one oscillator of one chunk of lanes stands after its step, for its
+// waveform: the increment, the phase and the height, and what the output
+// needs from the step (the lanes clamped, and whether any wrapped).
+struct OscillatorWave {
+  VF t, phase, height;
+  MF clamped;
+  bool anyWrapped;
+};
+
+// The sine waveform at the lanes' phase.
+HWY_INLINE VF sineWave(D d, const VoiceBank::Constants& c, VF phase)
 {
-  if (order == sineWaveform) {
-    const VF arg = hn::Mul(hn::Set(d, 6.2831855f), phi);
-    if (c.sinForm == LaneMathForm::library)
-      return perLane(d, hn::FirstN(d, hn::Lanes(d)), arg, [](float x) { return -std::sin(x); });
-    return hn::Neg(standardSin(d, arg, c.sinForm == LaneMathForm::fused));
-  }
-  const int32_t n0 = (order >= 0 && order <= 10) ? order : 7;
+  const VF arg = hn::Mul(hn::Set(d, 6.2831855f), phase);
+  if (c.sinForm == LaneMathForm::library)
+    return perLane(d, hn::FirstN(d, hn::Lanes(d)), arg, [](float x) { return -std::sin(x); });
+  return hn::Neg(standardSin(d, arg, c.sinForm == LaneMathForm::fused));
+}
+
+// The PTR waveform of order n0 (0 to 10) at the lanes' phase and increment
+// outside the transition, with the time since the wrap n, the ramp and the
+// lanes in transition (where the polynomial adds to the ramp).
+HWY_INLINE VF rampWave(D d, int32_t n0, const OscillatorWave& wave, VF& n, VF& ramp, MF& inTransition)
+{
   const VF one = hn::Set(d, 1.0f);
+  const VF t = wave.t;
+  const VF phi = wave.phase;
   // A slave that does not move (increment 0, or so small that the time since
   // the wrap overflows) is a frozen plain ramp.
-  const VF n = hn::Div(phi, t);
+  n = hn::Div(phi, t);
   const MF frozen = hn::Not(hn::IsFinite(n));
   const VF frozenRamp = hn::Sub(hn::Mul(hn::Set(d, 2.0f), phi), one);
   if (n0 == 0) {
+    inTransition = hn::FirstN(d, 0);
     const VF plain = hn::Sub(hn::Div(hn::Mul(hn::Add(t, t), phi), t), one);
     return hn::IfThenElse(frozen, frozenRamp, plain);
   }
-  const VF ramp =
+  ramp =
       hn::Sub(hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 2.0f), t), n), hn::Mul(hn::Set(d, static_cast<float>(n0)), t)), one);
-  const MF inTransition = hn::AndNot(frozen, hn::Lt(n, hn::Set(d, static_cast<float>(n0 - 1))));
-  const VF result = hn::IfThenElse(frozen, frozenRamp, ramp);
-  if (hn::AllFalse(d, inTransition)) return result;
-  const VF transition = transitionPolynomial(d, n0, n, inTransition);
-  return hn::IfThenElse(inTransition, hn::Add(ramp, hn::Mul(height, transition)), result);
+  inTransition = hn::AndNot(frozen, hn::Lt(n, hn::Set(d, static_cast<float>(n0 - 1))));
+  return hn::IfThenElse(frozen, frozenRamp, ramp);
 }
 
-// One oscillator of one chunk of lanes: the frequency step, then process.
-// Writes the state of the lanes of active only and returns the output.
-// eZero: e is +0 in every lane.
+HWY_INLINE int32_t ptrOrder(int32_t order) { return (order >= 0 && order <= 10) ? order : 7; }
+
+// The waveform of one chunk of lanes at its phase, increment and height.
+HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, const OscillatorWave& wave)
+{
+  if (order == sineWaveform) return sineWave(d, c, wave.phase);
+  const int32_t n0 = ptrOrder(order);
+  VF n, ramp;
+  MF inTransition;
+  const VF result = rampWave(d, n0, wave, n, ramp, inTransition);
+  if (hn::AllFalse(d, inTransition)) return result;
+  VF polynomial;
+  transitionPolynomialsOf(d, n0, &n, &inTransition, 1, &polynomial);
+  return hn::IfThenElse(inTransition, hn::Add(ramp, hn::Mul(wave.height, polynomial)), result);
+}
+
+// The waveforms of `count` chunks of lanes of one order, side by side: their
+// polynomials' chains overlap.
+HWY_INLINE void waveforms(D d, const VoiceBank::Constants& c, int32_t order, const OscillatorWave* waves, size_t count,
+                          VF* out)
+{
+  if (order == sineWaveform) {
+    for (size_t k = 0; k < count; ++k) out[k] = sineWave(d, c, waves[k].phase);
+    return;
+  }
+  const int32_t n0 = ptrOrder(order);
+  constexpr size_t most = VoiceBank::maxBanksPerCall * laneCount;
+  VF ramp[most], n[most], polynomial[most];
+  MF inTransition[most];
+  size_t transitions[most];
+  size_t transitionCount = 0;
+  for (size_t k = 0; k < count; ++k) {
+    out[k] = rampWave(d, n0, waves[k], n[k], ramp[k], inTransition[k]);
+    if (!hn::AllFalse(d, inTransition[k])) transitions[transitionCount++] = k;
+  }
+  if (transitionCount == 0) return;
+  // The chunks in transition, packed.
+  VF packedN[most];
+  MF packedIn[most];
+  for (size_t q = 0; q < transitionCount; ++q) {
+    packedN[q] = n[transitions[q]];
+    packedIn[q] = inTransition[transitions[q]];
+  }
+  transitionPolynomialsOf(d, n0, packedN, packedIn, transitionCount, polynomial);
+  for (size_t q = 0; q < transitionCount; ++q) {
+    const size_t k = transitions[q];
+    out[k] = hn::IfThenElse(inTransition[k], hn::Add(ramp[k], hn::Mul(waves[k].height, polynomial[q])), out[k]);
+  }
+}
+
+// One oscillator of one chunk of lanes: the frequency step, then process up
+// to the waveform. Writes the phases of the lanes of active only and
+// returns what the waveform and the output need. eZero: e is +0 in every
+// lane.
 template <bool All>
-HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, const VoiceBank::Constants& constants, int which, size_t i,
-                             MF active, const OscillatorControlLanes& c, VF e, bool eZero, VF noteFrequency, VF phaseFm,
-                             VF syncFm)
+HWY_INLINE OscillatorWave oscillatorAdvance(D d, VoiceLaneState& s, const VoiceBank::Constants& constants, int which,
+                                            size_t i, MF active, const OscillatorControlLanes& c, VF e, bool eZero,
+                                            VF noteFrequency, VF phaseFm, VF syncFm)
 {
   const VF one = hn::Set(d, 1.0f);
   const VF zero = hn::Zero(d);
@@ -262,13 +368,21 @@ HWY_INLINE VF oscillatorStep(D d, VoiceLaneState& s, const VoiceBank::Constants&
   const VF newHeight = anyWrapped ? hn::IfThenElse(wrapped, hWrapped, hRun) : hRun;
   const VF newMasterPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, mp) : mp;
 
-  VF out = waveform(d, constants, c.order, t, newPhase, newHeight);
-  if (anyWrapped) out = hn::IfThenElse(clamped, clampUnitV(d, out), out);
-
   hn::Store(pick<All>(active, newPhase, phase), d, s.phase[which] + i);
   hn::Store(pick<All>(active, newHeight, height), d, s.height[which] + i);
   hn::Store(pick<All>(active, newMasterPhase, masterPhase), d, s.masterPhase[which] + i);
-  hn::Store(pick<All>(active, out, output), d, s.output[which] + i);
+  return {t, newPhase, newHeight, clamped, anyWrapped};
+}
+
+// The output of one oscillator of one chunk of lanes from its waveform:
+// clamped where the step says, written to the state of the lanes of active
+// only.
+template <bool All>
+HWY_INLINE VF oscillatorOutput(D d, VoiceLaneState& s, int which, size_t i, MF active, const OscillatorWave& wave,
+                               VF waveform)
+{
+  const VF out = wave.anyWrapped ? hn::IfThenElse(wave.clamped, clampUnitV(d, waveform), waveform) : waveform;
+  hn::Store(pick<All>(active, out, hn::Load(d, s.output[which] + i)), d, s.output[which] + i);
   return out;
 }
 

@@ -25,13 +25,14 @@ namespace Steinberg {
 namespace Synth {
 namespace HWY_NAMESPACE {
 
-// Steps 2 and 3 of one chunk of lanes: both oscillators, oscillator 1 first,
-// each fed the previous sample's outputs through the FM routes. Writes the
-// outputs to o1Out and o2Out.
+// Steps 2 and 3 of one chunk of lanes up to the waveforms: both
+// oscillators' steps, each fed the previous sample's outputs through the FM
+// routes.
 template <bool All>
-HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
-                                 const VoiceInputs& in, const OscillatorControlLanes& osc1,
-                                 const OscillatorControlLanes& osc2, VF e, bool eZero, float* o1Out, float* o2Out)
+HWY_INLINE void voiceOscillatorSteps(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
+                                     const VoiceInputs& in, const OscillatorControlLanes& osc1,
+                                     const OscillatorControlLanes& osc2, VF e, bool eZero, OscillatorWave& wave1,
+                                     OscillatorWave& wave2)
 {
   const VF zero = hn::Zero(d);
   // One multiplication, exactly the note frequency while the bend is centred.
@@ -42,12 +43,37 @@ HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Consta
   const VF syncFm1 = hn::Mul(
       hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
   const VF phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
-  const VF o1 = oscillatorStep<All>(d, s, c, 0, i, active, osc1, e, eZero, noteFrequency, zero, syncFm1);
-  const VF o2 = oscillatorStep<All>(d, s, c, 1, i, active, osc2, e, eZero, noteFrequency, phaseFm2, zero);
-  hn::Store(pick<All>(active, o1, last1), d, s.oscLast[0] + i);
-  hn::Store(pick<All>(active, o2, last2), d, s.oscLast[1] + i);
+  wave1 = oscillatorAdvance<All>(d, s, c, 0, i, active, osc1, e, eZero, noteFrequency, zero, syncFm1);
+  wave2 = oscillatorAdvance<All>(d, s, c, 1, i, active, osc2, e, eZero, noteFrequency, phaseFm2, zero);
+}
+
+// Steps 2 and 3 of one chunk of lanes from the waveforms on: both outputs,
+// kept for the next sample's FM and written to o1Out and o2Out.
+template <bool All>
+HWY_INLINE void voiceOscillatorOutputs(D d, VoiceLaneState& s, size_t i, MF active, const OscillatorWave& wave1,
+                                       const OscillatorWave& wave2, VF waveform1, VF waveform2, float* o1Out,
+                                       float* o2Out)
+{
+  const VF o1 = oscillatorOutput<All>(d, s, 0, i, active, wave1, waveform1);
+  const VF o2 = oscillatorOutput<All>(d, s, 1, i, active, wave2, waveform2);
+  hn::Store(pick<All>(active, o1, hn::Load(d, s.oscLast[0] + i)), d, s.oscLast[0] + i);
+  hn::Store(pick<All>(active, o2, hn::Load(d, s.oscLast[1] + i)), d, s.oscLast[1] + i);
   hn::Store(o1, d, o1Out + i);
   hn::Store(o2, d, o2Out + i);
+}
+
+// Steps 2 and 3 of one chunk of lanes: both oscillators, oscillator 1 first,
+// each fed the previous sample's outputs through the FM routes. Writes the
+// outputs to o1Out and o2Out.
+template <bool All>
+HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
+                                 const VoiceInputs& in, const OscillatorControlLanes& osc1,
+                                 const OscillatorControlLanes& osc2, VF e, bool eZero, float* o1Out, float* o2Out)
+{
+  OscillatorWave wave1, wave2;
+  voiceOscillatorSteps<All>(d, s, c, i, active, in, osc1, osc2, e, eZero, wave1, wave2);
+  voiceOscillatorOutputs<All>(d, s, i, active, wave1, wave2, waveform(d, c, osc1.order, wave1),
+                              waveform(d, c, osc2.order, wave2), o1Out, o2Out);
 }
 
 // Steps 5 and 6 of one chunk of lanes: gain = ((tanh(3 c g) - g) c + g) *

@@ -143,9 +143,71 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
   }
 }
 
+// Oscillators where an output feeds the next sample's steps (FM): then the
+// waveform's chain waits for nothing else, so at each sample every chunk's
+// steps come first, then the waveforms of all chunks side by side (their
+// polynomials' chains overlap), then the outputs.
+HWY_NOINLINE void oscillatorPassFedBack(const LanePass& p, size_t j0, size_t length, const bool* valueUsed)
+{
+  const D d;
+  const DI di;
+  const size_t n = hn::Lanes(d);
+  const uint32_t full = (1u << n) - 1;
+  const VoiceBank::Constants& c = *p.constants;
+  constexpr size_t most = maxBanks * laneCount;
+  OscillatorWave waves1[most], waves2[most];
+  VF forms1[most], forms2[most];
+  struct Chunk {
+    size_t bank, i;
+    uint32_t bits;
+  } chunks[most];
+  for (size_t j = 0; j < length; ++j) {
+    const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
+    const OscillatorControlLanes osc1 = oscillatorControl(in, 0, c.sampleRate);
+    const OscillatorControlLanes osc2 = oscillatorControl(in, 1, c.sampleRate);
+    size_t count = 0;
+    for (size_t b = 0; b < p.bankCount; ++b) {
+      VoiceBankScratch& sc = *p.scratches[b];
+      const uint32_t active = sc.active[j];
+      for (size_t i = 0; i < laneCount && active != 0; i += n) {
+        const uint32_t bits = (active >> i) & full;
+        if (bits == 0) continue;
+        const VF e = valueUsed[j] ? hn::Load(d, sc.e[j] + i) : hn::Zero(d);
+        const bool eZero = !valueUsed[j] || hn::AllTrue(di, hn::Eq(hn::BitCast(di, e), hn::Zero(di)));
+        if (bits == full)
+          voiceOscillatorSteps<true>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero,
+                                     waves1[count], waves2[count]);
+        else
+          voiceOscillatorSteps<false>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero,
+                                      waves1[count], waves2[count]);
+        chunks[count++] = {b, i, bits};
+      }
+    }
+    waveforms(d, c, osc1.order, waves1, count, forms1);
+    waveforms(d, c, osc2.order, waves2, count, forms2);
+    for (size_t k = 0; k < count; ++k) {
+      const Chunk& chunk = chunks[k];
+      VoiceBankScratch& sc = *p.scratches[chunk.bank];
+      VoiceLaneState& s = *p.states[chunk.bank];
+      const MF lanes = maskOfBits(d, chunk.bits);
+      if (chunk.bits == full)
+        voiceOscillatorOutputs<true>(d, s, chunk.i, lanes, waves1[k], waves2[k], forms1[k], forms2[k], sc.o1[j],
+                                     sc.o2[j]);
+      else
+        voiceOscillatorOutputs<false>(d, s, chunk.i, lanes, waves1[k], waves2[k], forms1[k], forms2[k], sc.o1[j],
+                                      sc.o2[j]);
+    }
+  }
+}
+
 // Oscillators.
 void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* valueUsed)
 {
+  for (size_t j = 0; j < length; ++j) {
+    const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
+    if (in.fmOsc1ToSync1 != 0.0f || in.fmOsc2ToSync1 != 0.0f || in.fmOsc1ToFreq2 != 0.0f)
+      return oscillatorPassFedBack(p, j0, length, valueUsed);
+  }
   const D d;
   const DI di;
   const size_t n = hn::Lanes(d);
