@@ -24,6 +24,7 @@
 #include "../voicefilter.h"
 
 #include <cmath>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace Steinberg {
@@ -32,90 +33,116 @@ namespace HWY_NAMESPACE {
 
 // --- setControl ---------------------------------------------------------------
 
-// Biquad::computeCoefficients of the lanes of `lanes` (the chunk from lane i
-// on), in lanes: w0 in double, sine and cosine by the C library's own
-// sincosf algorithm where that gives the library's results, the band-pass's
-// and notch's sinh by the library per lane, every float operation as the
-// section does it, in its order.
-HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF lanes)
+// Biquad::computeCoefficients in lanes: the coefficients [b0, b1, b2, a1,
+// a2] of one vector of lanes from their cutoff and q, wanted in the lanes of
+// `lanes`: w0 in double, sine and cosine by the C library's own sincosf
+// algorithm where that gives the library's results, the band-pass's and
+// notch's sinh likewise, every float operation as the section does it, in
+// its order. (Where the library's own functions are called per lane, one
+// chunk of lanes at a time.)
+template <class DF> struct LaneTypes {
+  hn::Mask<DF> highPass, bandPass, notch;
+  bool anyBandwidth;
+};
+
+template <class DF>
+HWY_INLINE void typedCoefficients(DF d, const VoiceBank::Constants& c, const LaneTypes<DF>& types, hn::Mask<DF> lanes,
+                                  const float* cutoff, const float* q, float* const* out)
 {
-  const DI di;
+  constexpr bool oneChunk = std::is_same_v<DF, D>;
+  using V = hn::Vec<DF>;
   const DD dd;
   const DFD dfd;
-  const VF cutoff = hn::Load(d, s.cutoff + i);
-  const VF q = hn::Load(d, s.q + i);
-  alignas(32) float buf[laneCount];
-  hn::Store(cutoff, d, buf);
+  alignas(64) float w[hn::MaxLanes(d)];
   for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
-    const VD w = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(dfd, buf + k)), hn::Set(dd, 6.283185307179586)),
-                         hn::Set(dd, static_cast<double>(c.sampleRate)));
-    hn::StoreU(hn::DemoteTo(dfd, w), dfd, buf + k);
+    const VD wd = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(dfd, cutoff + k)), hn::Set(dd, 6.283185307179586)),
+                          hn::Set(dd, static_cast<double>(c.sampleRate)));
+    hn::StoreU(hn::DemoteTo(dfd, wd), dfd, w + k);
   }
-  const VF w0 = hn::Load(d, buf);
-  VF sn, cs;
-  if (c.sinCosForm == LaneMathForm::library) {
-    sn = perLane(d, lanes, w0, [](float x) { return std::sin(x); });
-    cs = perLane(d, lanes, w0, [](float x) { return std::cos(x); });
+  V sn, cs;
+  const V w0 = hn::Load(d, w);
+  if constexpr (oneChunk) {
+    if (c.sinCosForm == LaneMathForm::library) {
+      sn = perLane(d, lanes, w0, [](float x) { return std::sin(x); });
+      cs = perLane(d, lanes, w0, [](float x) { return std::cos(x); });
+    } else {
+      standardSinCos(d, w0, c.sinCosForm == LaneMathForm::fused, &sn, &cs);
+    }
   } else {
     standardSinCos(d, w0, c.sinCosForm == LaneMathForm::fused, &sn, &cs);
   }
-
-  const VF one = hn::Set(d, 1.0f);
-  const VF half = hn::Set(d, 0.5f);
-  const VI type = hn::Load(di, s.stageType + i);
-  const MF isHP = isStage(type, FilterType::highPass);
-  const MF isBP = isStage(type, FilterType::bandPass);
-  const MF isNotch = isStage(type, FilterType::notch);
-  const MF bandwidth = hn::Or(isBP, isNotch);
-
-  VF alpha = hn::Mul(hn::Div(half, q), sn);
-  if (!hn::AllFalse(d, hn::And(lanes, bandwidth))) {
-    alignas(32) float qBuf[laneCount], wBuf[laneCount], snBuf[laneCount];
-    hn::Store(q, d, qBuf);
-    hn::Store(w0, d, wBuf);
-    hn::Store(sn, d, snBuf);
+  const V one = hn::Set(d, 1.0f);
+  const V half = hn::Set(d, 0.5f);
+  V alpha = hn::Mul(hn::Div(half, hn::Load(d, q)), sn);
+  const auto bandwidth = hn::Or(types.bandPass, types.notch);
+  const auto wanted = hn::And(lanes, bandwidth);
+  if (types.anyBandwidth && !hn::AllFalse(d, wanted)) {
+    alignas(64) float sines[hn::MaxLanes(d)];
+    alignas(64) float arguments[hn::MaxLanes(d)];
+    hn::Store(sn, d, sines);
     for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
-      const VD qd = hn::PromoteTo(dd, hn::LoadU(dfd, qBuf + k));
-      const VD wd = hn::PromoteTo(dd, hn::LoadU(dfd, wBuf + k));
-      const VD sd = hn::PromoteTo(dd, hn::LoadU(dfd, snBuf + k));
+      const VD qd = hn::PromoteTo(dd, hn::LoadU(dfd, q + k));
+      const VD wd = hn::PromoteTo(dd, hn::LoadU(dfd, w + k));
+      const VD sd = hn::PromoteTo(dd, hn::LoadU(dfd, sines + k));
       const VD arg = hn::Div(hn::Mul(hn::Mul(hn::Set(dd, 0.34657359027997264), qd), wd), sd);
-      hn::StoreU(hn::DemoteTo(dfd, arg), dfd, buf + k);
+      hn::StoreU(hn::DemoteTo(dfd, arg), dfd, arguments + k);
     }
-    const MF wanted = hn::And(lanes, bandwidth);
-    const VF arg = hn::IfThenElseZero(wanted, hn::Load(d, buf));
-    const VF sh = c.sinhInLanes ? standardSinh(d, arg) : perLane(d, wanted, arg, [](float x) { return std::sinh(x); });
+    const V arg = hn::IfThenElseZero(wanted, hn::Load(d, arguments));
+    V sh;
+    if constexpr (oneChunk)
+      sh = c.sinhInLanes ? standardSinh(d, arg) : perLane(d, wanted, arg, [](float x) { return std::sinh(x); });
+    else
+      sh = standardSinh(d, arg);
     alpha = hn::IfThenElse(bandwidth, hn::Mul(sh, sn), alpha);
   }
+  const V oneMinus = hn::Sub(one, cs);
+  const V onePlus = hn::Add(one, cs);
+  const V twoCs = hn::Mul(hn::Set(d, -2.0f), cs);
+  V b0 = hn::IfThenElse(types.highPass, hn::Mul(onePlus, half), hn::Mul(oneMinus, half));
+  V b1 = hn::IfThenElse(types.highPass, hn::Neg(onePlus), oneMinus);
+  V b2 = b0;
+  if (types.anyBandwidth) {
+    b0 = hn::IfThenElse(types.bandPass, alpha, b0);
+    b1 = hn::IfThenElse(types.bandPass, hn::Zero(d), b1);
+    b2 = hn::IfThenElse(types.bandPass, hn::Neg(alpha), b2);
+    b0 = hn::IfThenElse(types.notch, one, b0);
+    b1 = hn::IfThenElse(types.notch, twoCs, b1);
+    b2 = hn::IfThenElse(types.notch, one, b2);
+  }
+  const V inverse = hn::Div(one, hn::Add(one, alpha));
+  hn::Store(hn::Mul(b0, inverse), d, out[0]);
+  hn::Store(hn::Mul(b1, inverse), d, out[1]);
+  hn::Store(hn::Mul(b2, inverse), d, out[2]);
+  hn::Store(hn::Mul(twoCs, inverse), d, out[3]);
+  hn::Store(hn::Mul(hn::Sub(one, alpha), inverse), d, out[4]);
+}
 
-  const VF oneMinus = hn::Sub(one, cs);
-  const VF onePlus = hn::Add(one, cs);
-  const VF twoCs = hn::Mul(hn::Set(d, -2.0f), cs);
-  // Low-pass unless the type says otherwise.
-  VF b0 = hn::Mul(oneMinus, half);
-  VF b1 = oneMinus;
-  VF b2 = hn::Mul(oneMinus, half);
-  b0 = hn::IfThenElse(isHP, hn::Mul(onePlus, half), b0);
-  b1 = hn::IfThenElse(isHP, hn::Neg(onePlus), b1);
-  b2 = hn::IfThenElse(isHP, hn::Mul(onePlus, half), b2);
-  b0 = hn::IfThenElse(isBP, alpha, b0);
-  b1 = hn::IfThenElse(isBP, hn::Zero(d), b1);
-  b2 = hn::IfThenElse(isBP, hn::Neg(alpha), b2);
-  b0 = hn::IfThenElse(isNotch, one, b0);
-  b1 = hn::IfThenElse(isNotch, twoCs, b1);
-  b2 = hn::IfThenElse(isNotch, one, b2);
+// The lanes' filter types as masks of one vector of DF, the bank's lanes
+// repeated as often as the vector holds them.
+template <class DF> HWY_INLINE LaneTypes<DF> laneTypes(DF d, VI type)
+{
+  const DI di;
+  const hn::RebindToSigned<DF> dif;
+  alignas(64) int32_t repeated[hn::MaxLanes(d) > laneCount ? hn::MaxLanes(d) : laneCount];
+  for (size_t k = 0; k < hn::Lanes(d); k += laneCount) hn::Store(type, di, repeated + k);
+  const auto wide = hn::Load(dif, repeated);
+  auto is = [&](FilterType t) { return hn::RebindMask(d, hn::Eq(wide, hn::Set(dif, code(t)))); };
+  LaneTypes<DF> types {is(FilterType::highPass), is(FilterType::bandPass), is(FilterType::notch), false};
+  types.anyBandwidth = !hn::AllFalse(d, hn::Or(types.bandPass, types.notch));
+  return types;
+}
 
-  const VF a0 = hn::Add(one, alpha);
-  const VF a1 = twoCs;
-  const VF a2 = hn::Sub(one, alpha);
-  const VF inverse = hn::Div(one, a0);
-  auto set = [&](float* field, VF v) {
-    hn::Store(hn::IfThenElse(lanes, hn::Mul(v, inverse), hn::Load(d, field + i)), d, field + i);
-  };
-  set(s.b0, b0);
-  set(s.b1, b1);
-  set(s.b2, b2);
-  set(s.a1, a1);
-  set(s.a2, a2);
+// Biquad::computeCoefficients of the lanes of `lanes` (the chunk from lane i
+// on), written to their state.
+HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF lanes)
+{
+  const DI di;
+  alignas(32) float computed[5][laneCount];
+  float* const out[5] = {computed[0], computed[1], computed[2], computed[3], computed[4]};
+  typedCoefficients(d, c, laneTypes(d, hn::Load(di, s.stageType + i)), lanes, s.cutoff + i, s.q + i, out);
+  float* const fields[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
+  for (int k = 0; k < 5; ++k)
+    hn::Store(hn::IfThenElse(lanes, hn::Load(d, computed[k]), hn::Load(d, fields[k] + i)), d, fields[k] + i);
 }
 
 // VoiceFilter::setControl's cutoff f and q r of the lanes of filtered, the
@@ -202,84 +229,6 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
   hn::Store(hn::Load(d, s.a1 + i), d, coefficientsOut[3] + i);
   hn::Store(hn::Load(d, s.a2 + i), d, coefficientsOut[4] + i);
   changed = true;
-}
-
-// Biquad::computeCoefficients' coefficients [b0, b1, b2, a1, a2] of the
-// lanes of one vector from their cutoff and q, each operation as
-// computeCoefficients does it (the band-pass's and notch's sinh in lanes).
-template <class DF> struct LaneTypes {
-  hn::Mask<DF> highPass, bandPass, notch;
-  bool anyBandwidth;
-};
-
-template <class DF>
-HWY_INLINE void typedCoefficients(DF d, const VoiceBank::Constants& c, const LaneTypes<DF>& types, const float* cutoff,
-                                  const float* q, float* const* out)
-{
-  using V = hn::Vec<DF>;
-  const DD dd;
-  const DFD dfd;
-  alignas(64) float w[hn::MaxLanes(d)];
-  for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
-    const VD wd = hn::Div(hn::Mul(hn::PromoteTo(dd, hn::LoadU(dfd, cutoff + k)), hn::Set(dd, 6.283185307179586)),
-                          hn::Set(dd, static_cast<double>(c.sampleRate)));
-    hn::StoreU(hn::DemoteTo(dfd, wd), dfd, w + k);
-  }
-  V sn, cs;
-  standardSinCos(d, hn::Load(d, w), c.sinCosForm == LaneMathForm::fused, &sn, &cs);
-  const V one = hn::Set(d, 1.0f);
-  const V half = hn::Set(d, 0.5f);
-  V alpha = hn::Mul(hn::Div(half, hn::Load(d, q)), sn);
-  const auto bandwidth = hn::Or(types.bandPass, types.notch);
-  if (types.anyBandwidth) {
-    alignas(64) float sines[hn::MaxLanes(d)];
-    alignas(64) float arguments[hn::MaxLanes(d)];
-    hn::Store(sn, d, sines);
-    for (size_t k = 0; k < hn::Lanes(d); k += hn::Lanes(dd)) {
-      const VD qd = hn::PromoteTo(dd, hn::LoadU(dfd, q + k));
-      const VD wd = hn::PromoteTo(dd, hn::LoadU(dfd, w + k));
-      const VD sd = hn::PromoteTo(dd, hn::LoadU(dfd, sines + k));
-      const VD arg = hn::Div(hn::Mul(hn::Mul(hn::Set(dd, 0.34657359027997264), qd), wd), sd);
-      hn::StoreU(hn::DemoteTo(dfd, arg), dfd, arguments + k);
-    }
-    const V sh = standardSinh(d, hn::IfThenElseZero(bandwidth, hn::Load(d, arguments)));
-    alpha = hn::IfThenElse(bandwidth, hn::Mul(sh, sn), alpha);
-  }
-  const V oneMinus = hn::Sub(one, cs);
-  const V onePlus = hn::Add(one, cs);
-  const V twoCs = hn::Mul(hn::Set(d, -2.0f), cs);
-  V b0 = hn::IfThenElse(types.highPass, hn::Mul(onePlus, half), hn::Mul(oneMinus, half));
-  V b1 = hn::IfThenElse(types.highPass, hn::Neg(onePlus), oneMinus);
-  V b2 = b0;
-  if (types.anyBandwidth) {
-    b0 = hn::IfThenElse(types.bandPass, alpha, b0);
-    b1 = hn::IfThenElse(types.bandPass, hn::Zero(d), b1);
-    b2 = hn::IfThenElse(types.bandPass, hn::Neg(alpha), b2);
-    b0 = hn::IfThenElse(types.notch, one, b0);
-    b1 = hn::IfThenElse(types.notch, twoCs, b1);
-    b2 = hn::IfThenElse(types.notch, one, b2);
-  }
-  const V inverse = hn::Div(one, hn::Add(one, alpha));
-  hn::Store(hn::Mul(b0, inverse), d, out[0]);
-  hn::Store(hn::Mul(b1, inverse), d, out[1]);
-  hn::Store(hn::Mul(b2, inverse), d, out[2]);
-  hn::Store(hn::Mul(twoCs, inverse), d, out[3]);
-  hn::Store(hn::Mul(hn::Sub(one, alpha), inverse), d, out[4]);
-}
-
-// The lanes' filter types as masks of one vector of DF, the bank's lanes
-// repeated as often as the vector holds them.
-template <class DF> HWY_INLINE LaneTypes<DF> laneTypes(DF d, VI type)
-{
-  const DI di;
-  const hn::RebindToSigned<DF> dif;
-  alignas(64) int32_t repeated[hn::MaxLanes(d) > laneCount ? hn::MaxLanes(d) : laneCount];
-  for (size_t k = 0; k < hn::Lanes(d); k += laneCount) hn::Store(type, di, repeated + k);
-  const auto wide = hn::Load(dif, repeated);
-  auto is = [&](FilterType t) { return hn::RebindMask(d, hn::Eq(wide, hn::Set(dif, code(t)))); };
-  LaneTypes<DF> types {is(FilterType::highPass), is(FilterType::bandPass), is(FilterType::notch), false};
-  types.anyBandwidth = !hn::AllFalse(d, hn::Or(types.bandPass, types.notch));
-  return types;
 }
 
 // filterControl of a bank's lanes at every sample of a chunk, while their
@@ -400,9 +349,9 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
     if (any == 0) continue;
     float* out[5] = {computed[0][j], computed[1][j], computed[2][j], computed[3][j], computed[4][j]};
     if (wide)
-      typedCoefficients(dw, c, typesWide, cutoffs[j], qs[j], out);
+      typedCoefficients(dw, c, typesWide, hn::FirstN(dw, hn::Lanes(dw)), cutoffs[j], qs[j], out);
     else
-      typedCoefficients(d, c, types, cutoffs[j], qs[j], out);
+      typedCoefficients(d, c, types, hn::FirstN(d, n), cutoffs[j], qs[j], out);
   }
   float* const fields[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
   VF now[5];
