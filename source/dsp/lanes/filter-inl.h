@@ -123,9 +123,14 @@ template <class DF> HWY_INLINE LaneTypes<DF> laneTypes(DF d, VI type)
 {
   const DI di;
   const hn::RebindToSigned<DF> dif;
-  alignas(64) int32_t repeated[hn::MaxLanes(d) > laneCount ? hn::MaxLanes(d) : laneCount];
-  for (size_t k = 0; k < hn::Lanes(d); k += laneCount) hn::Store(type, di, repeated + k);
-  const auto wide = hn::Load(dif, repeated);
+  hn::Vec<decltype(dif)> wide;
+  if constexpr (std::is_same_v<DF, D>) {
+    wide = type;
+  } else {
+    alignas(64) int32_t repeated[hn::MaxLanes(d) > laneCount ? hn::MaxLanes(d) : laneCount];
+    for (size_t k = 0; k < hn::Lanes(d); k += laneCount) hn::Store(type, di, repeated + k);
+    wide = hn::Load(dif, repeated);
+  }
   auto is = [&](FilterType t) { return hn::RebindMask(d, hn::Eq(wide, hn::Set(dif, code(t)))); };
   LaneTypes<DF> types {is(FilterType::highPass), is(FilterType::bandPass), is(FilterType::notch), false};
   types.anyBandwidth = !hn::AllFalse(d, hn::Or(types.bandPass, types.notch));
@@ -145,6 +150,48 @@ HWY_INLINE void computeCoefficients(D d, VoiceLaneState& s, const VoiceBank::Con
     hn::Store(hn::IfThenElse(lanes, hn::Load(d, computed[k]), hn::Load(d, fields[k] + i)), d, fields[k] + i);
 }
 
+// The octaves the key and the filter envelope's value fe move the cutoff by.
+HWY_INLINE VF cutoffOctaves(D d, const VoiceInputs& in, VF note01, VF fe)
+{
+  return hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))),
+                 hn::Set(d, 8.0f));
+}
+
+// Whether the cutoff and q are the inputs' own, limited, whatever the
+// envelope does: without envelope or key amounts +-0 octaves give a factor
+// of 1, and fe * 0 * fe + resonance is the resonance, whatever fe is.
+HWY_INLINE bool fixedCutoffAndQ(const VoiceInputs& in)
+{
+  return in.keyToCutoff == 0.0f && in.cutoffAmount == 0.0f && in.resonanceAmount == 0.0f;
+}
+
+HWY_INLINE void fixedCutoffAndQ(D d, const VoiceBank::Constants& c, const VoiceInputs& in, VF& f, VF& r)
+{
+  f = hn::Set(d, limitToRange(in.cutoff, 20.0f, c.maxCutoff));
+  const float q = limitToUnitInterval(in.resonance);
+  r = hn::Set(d, q > 1e-5f ? q : 1e-5f);
+}
+
+// The cutoff f and q r from the cutoff's factor (2^octaves where they bend
+// it, else 1) and the envelope's value fe.
+HWY_INLINE void cutoffAndQOf(D d, const VoiceBank::Constants& c, const VoiceInputs& in, VF factor, VF fe, VF& f, VF& r)
+{
+  f = limitToRangeV(d, hn::Mul(factor, hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
+  r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
+  r = limitToRangeV(d, r, 0.0f, 1.0f);
+  r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+}
+
+// The cutoff a control of f gives (0 where f is not above 0), and the lanes
+// of filtered whose cutoff or q that moves (or whose coefficients were never
+// made).
+HWY_INLINE VF controlledCutoff(D d, VF f) { return hn::IfThenElseZero(hn::Gt(f, hn::Zero(d)), f); }
+
+HWY_INLINE MF movedLanes(MF filtered, MF valid, VF oldQ, VF r, VF oldCutoff, VF newCutoff)
+{
+  return hn::And(filtered, hn::Or(hn::Not(valid), hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
+}
+
 // VoiceFilter::setControl's cutoff f and q r of the lanes of filtered, the
 // chunk from lane i on, from the filter envelope's value fe: envelope and key
 // follow each move the cutoff by up to 8 octaves, the result within 20 Hz
@@ -155,9 +202,7 @@ HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Consta
   const DI di;
   const VF zero = hn::Zero(d);
   const VF one = hn::Set(d, 1.0f);
-  const VF note01 = hn::Load(d, s.note01 + i);
-  const VF octaves = hn::Mul(
-      hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(fe, hn::Set(d, in.cutoffAmount))), hn::Set(d, 8.0f));
+  const VF octaves = cutoffOctaves(d, in, hn::Load(d, s.note01 + i), fe);
   const MF bends = hn::And(filtered, hn::Not(hn::Eq(octaves, zero)));
   VF factor = one;
   if (!hn::AllFalse(d, bends)) {
@@ -177,10 +222,7 @@ HWY_INLINE void filterCutoffAndQ(D d, VoiceLaneState& s, const VoiceBank::Consta
     }
     factor = hn::IfThenElse(bends, powers, one);
   }
-  f = limitToRangeV(d, hn::Mul(factor, hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
-  r = hn::Add(hn::Mul(hn::Mul(fe, hn::Set(d, in.resonanceAmount)), fe), hn::Set(d, in.resonance));
-  r = limitToRangeV(d, r, 0.0f, 1.0f);
-  r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+  cutoffAndQOf(d, c, in, factor, fe, f, r);
 }
 
 // VoiceFilter::setControl's cutoff and resonance of the lanes of filtered,
@@ -198,24 +240,18 @@ HWY_INLINE void filterControl(D d, VoiceLaneState& s, const VoiceBank::Constants
       allFiltered ? filterEnvelopeStep<true>(d, s, i, filtered) : filterEnvelopeStep<false>(d, s, i, filtered);
 
   VF f, r;
-  if (in.keyToCutoff == 0.0f && in.cutoffAmount == 0.0f && in.resonanceAmount == 0.0f) {
-    // Without envelope or key amounts they are the inputs' own, limited:
-    // +-0 octaves give a factor of 1, and fe * 0 * fe + resonance is the
-    // resonance, whatever fe is.
-    f = hn::Set(d, limitToRange(in.cutoff, 20.0f, c.maxCutoff));
-    const float q = limitToUnitInterval(in.resonance);
-    r = hn::Set(d, q > 1e-5f ? q : 1e-5f);
-  } else {
+  if (fixedCutoffAndQ(in))
+    fixedCutoffAndQ(d, c, in, f, r);
+  else
     filterCutoffAndQ(d, s, c, i, filtered, in, fe, f, r);
-  }
 
   // Settled controls give the same coefficients again; only a change needs
   // the sine, cosine and division.
-  const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, hn::Zero(d)), f);
+  const VF newCutoff = controlledCutoff(d, f);
   const VF oldQ = hn::Load(d, s.q + i);
   const VF oldCutoff = hn::Load(d, s.cutoff + i);
-  const MF invalid = hn::RebindMask(d, hn::Eq(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
-  const MF moved = hn::And(filtered, hn::Or(invalid, hn::Or(hn::Ne(oldQ, r), hn::Ne(oldCutoff, newCutoff))));
+  const MF valid = hn::RebindMask(d, hn::Ne(hn::Load(di, s.coefficientsValid + i), hn::Zero(di)));
+  const MF moved = movedLanes(filtered, valid, oldQ, r, oldCutoff, newCutoff);
   if (hn::AllFalse(d, moved)) return;
 
   hn::Store(hn::IfThenElse(moved, r, oldQ), d, s.q + i);
@@ -281,10 +317,7 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
     const VF v =
         bits == full ? filterEnvelopeStep<true>(d, s, 0, filtered) : filterEnvelopeStep<false>(d, s, 0, filtered);
     hn::Store(v, d, fe[j]);
-    const VoiceInputs& in = inputs[j * stride];
-    hn::Store(hn::Mul(hn::Add(hn::Mul(hn::Set(d, in.keyToCutoff), note01), hn::Mul(v, hn::Set(d, in.cutoffAmount))),
-                      hn::Set(d, 8.0f)),
-              d, octaves[j]);
+    hn::Store(cutoffOctaves(d, inputs[j * stride], note01, v), d, octaves[j]);
   }
   float(*powers)[laneCount] = sc.powers;
   const size_t perVector = hn::Lanes(dw) / laneCount;
@@ -307,24 +340,18 @@ HWY_INLINE bool filterControlChunk(const VoiceBank::Constants& c, VoiceLaneState
     const VoiceInputs& in = inputs[j * stride];
     const MF filtered = maskOfBits(d, filteredBits[j]);
     VF f, r;
-    if (in.keyToCutoff == 0.0f && in.cutoffAmount == 0.0f && in.resonanceAmount == 0.0f) {
-      f = hn::Set(d, limitToRange(in.cutoff, 20.0f, c.maxCutoff));
-      const float unit = limitToUnitInterval(in.resonance);
-      r = hn::Set(d, unit > 1e-5f ? unit : 1e-5f);
+    if (fixedCutoffAndQ(in)) {
+      fixedCutoffAndQ(d, c, in, f, r);
     } else {
-      const VF fej = hn::Load(d, fe[j]);
       const VF oct = hn::Load(d, octaves[j]);
       const MF bends = hn::And(filtered, hn::Not(hn::Eq(oct, zero)));
       const VF power = hn::Load(d, powers[j]);
       memoOctaves = hn::IfThenElse(bends, oct, memoOctaves);
       memoFactor = hn::IfThenElse(bends, power, memoFactor);
-      f = limitToRangeV(d, hn::Mul(hn::IfThenElse(bends, power, one), hn::Set(d, in.cutoff)), 20.0f, c.maxCutoff);
-      r = hn::Add(hn::Mul(hn::Mul(fej, hn::Set(d, in.resonanceAmount)), fej), hn::Set(d, in.resonance));
-      r = limitToRangeV(d, r, 0.0f, 1.0f);
-      r = hn::IfThenElse(hn::Gt(r, hn::Set(d, 1e-5f)), r, hn::Set(d, 1e-5f));
+      cutoffAndQOf(d, c, in, hn::IfThenElse(bends, power, one), hn::Load(d, fe[j]), f, r);
     }
-    const VF newCutoff = hn::IfThenElseZero(hn::Gt(f, zero), f);
-    const MF moved = hn::And(filtered, hn::Or(hn::Not(valid), hn::Or(hn::Ne(q, r), hn::Ne(cutoff, newCutoff))));
+    const VF newCutoff = controlledCutoff(d, f);
+    const MF moved = movedLanes(filtered, valid, q, r, cutoff, newCutoff);
     q = hn::IfThenElse(moved, r, q);
     cutoff = hn::IfThenElse(moved, newCutoff, cutoff);
     valid = hn::Or(valid, moved);

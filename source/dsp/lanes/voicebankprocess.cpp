@@ -244,18 +244,18 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
 // tanh(0).
 void curveGainTanh(VoiceBankScratch& sc, const VoiceInputs* inputs, size_t stride, size_t length)
 {
+  // The arguments first, then their tanh in their place.
   float(*out)[laneCount] = sc.curveTanh;
   const D d;
   const DW dw;
-  alignas(64) float arguments[chunkSamples][laneCount];
   for (size_t j = 0; j < length; ++j) {
     const VF argument = hn::Mul(hn::Set(d, 3.0f * inputs[j * stride].gainEnvCurve), hn::Load(d, sc.g[j]));
-    hn::Store(hn::IfThenElseZero(maskOfBits(d, sc.active[j]), argument), d, arguments[j]);
+    hn::Store(hn::IfThenElseZero(maskOfBits(d, sc.active[j]), argument), d, out[j]);
   }
   const size_t perVector = hn::Lanes(dw) / laneCount;
   const size_t whole = length - length % perVector;
-  for (size_t j = 0; j < whole; j += perVector) hn::Store(standardTanh(dw, hn::Load(dw, arguments[j])), dw, out[j]);
-  for (size_t j = whole; j < length; ++j) hn::Store(standardTanh(d, hn::Load(d, arguments[j])), d, out[j]);
+  for (size_t j = 0; j < whole; j += perVector) hn::Store(standardTanh(dw, hn::Load(dw, out[j])), dw, out[j]);
+  for (size_t j = whole; j < length; ++j) hn::Store(standardTanh(d, hn::Load(d, out[j])), d, out[j]);
 }
 
 // The gain curves and the mix, the filter envelopes and the filters'
