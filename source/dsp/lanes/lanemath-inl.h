@@ -102,10 +102,10 @@ HWY_INLINE VF limitToRangeV(D d, VF x, float low, float high)
   return hn::IfThenElse(hn::Ge(x, lo), hn::IfThenElse(hn::Lt(x, hi), x, hi), lo);
 }
 
-HWY_INLINE VF clampUnitV(D d, VF x)
+template <class DT> HWY_INLINE hn::Vec<DT> clampUnitV(DT d, hn::Vec<DT> x)
 {
-  const VF one = hn::Set(d, 1.0f);
-  const VF minusOne = hn::Set(d, -1.0f);
+  const hn::Vec<DT> one = hn::Set(d, 1.0f);
+  const hn::Vec<DT> minusOne = hn::Set(d, -1.0f);
   return hn::IfThenElse(hn::Lt(x, minusOne), minusOne, hn::IfThenElse(hn::Lt(x, one), x, one));
 }
 

@@ -20,7 +20,7 @@ namespace LaneTables {
 // c[order - 1][m][piece] of ptrCoefficients (orders 1 to 7) and
 // c[order - 1][i][piece] of ptrLocalCoefficients (orders 8 to 10).
 struct PtrByPiece {
-  alignas(32) float c[ptrMaxOrder][ptrMaxOrder + 1][16];
+  alignas(64) float c[ptrMaxOrder][ptrMaxOrder + 1][16];
   PtrByPiece()
   {
     std::memset(c, 0, sizeof c);
@@ -46,6 +46,7 @@ inline const PtrByPiece ptrByPiece;
 #define ZEMBREL_LANE_OSCILLATOR_INL_H_
 #endif
 
+#include "chunklanes-inl.h"
 #include "lanemath-inl.h"
 #include "standardsincos-inl.h"
 
@@ -60,40 +61,43 @@ namespace Synth {
 namespace HWY_NAMESPACE {
 
 // The transition polynomials of an order of 1 to 10 at n[k] for every lane
-// of K chunks of lanes side by side (n < order - 1 in the lanes whose result
-// is used): by piece, in powers of n up to order 7, nested in powers of u =
-// n - piece from order 8 on. The K chains of multiplies and adds are
+// of K vectors of lanes side by side (n < order - 1 in the lanes whose
+// result is used): by piece, in powers of n up to order 7, nested in powers
+// of u = n - piece from order 8 on. The K chains of multiplies and adds are
 // independent, so they overlap.
-template <int32_t order, size_t K>
-HWY_INLINE void transitionPolynomials(D d, const VF* n, const MF* inTransition, VF* out)
+template <int32_t order, size_t K, class DT>
+HWY_INLINE void transitionPolynomials(DT d, const hn::Vec<DT>* n, const hn::Mask<DT>* inTransition, hn::Vec<DT>* out)
 {
-  const DI di;
-  const VF one = hn::Set(d, 1.0f);
+  using V = hn::Vec<DT>;
+  const hn::RebindToSigned<DT> di;
+  const V one = hn::Set(d, 1.0f);
   const float* table = &LaneTables::ptrByPiece.c[order - 1][0][0];
-  VI piece[K];
+  hn::Vec<decltype(di)> piece[K];
   for (size_t k = 0; k < K; ++k) {
     // piece = n >= 1 ? int(n) : 0
     piece[k] = hn::ConvertTo(di, hn::IfThenElseZero(hn::And(inTransition[k], hn::Ge(n[k], one)), n[k]));
   }
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-  // Eight lanes: pieces 0..7 by a lane permutation (gathers are slow on
-  // some CPUs), piece 8 (order 10 only) by a select.
-  hn::Indices256<float> indices[K];
-  MF lastPiece[K];
+  // Pieces by a lane permutation of a row of the table (gathers are slow on
+  // some CPUs). Eight lanes take pieces 0..7 so, and piece 8 (order 10 only)
+  // by a select; sixteen take all nine.
+  constexpr bool wholeRow = hn::MaxLanes(DT()) >= 16;
+  decltype(hn::IndicesFromVec(d, piece[0])) indices[K];
+  hn::Mask<DT> lastPiece[K];
   for (size_t k = 0; k < K; ++k) {
-    indices[k] = hn::IndicesFromVec(d, hn::Min(piece[k], hn::Set(di, 7)));
-    lastPiece[k] = hn::RebindMask(d, hn::Eq(piece[k], hn::Set(di, 8)));
+    indices[k] = hn::IndicesFromVec(d, wholeRow ? piece[k] : hn::Min(piece[k], hn::Set(di, 7)));
+    if (!wholeRow) lastPiece[k] = hn::RebindMask(d, hn::Eq(piece[k], hn::Set(di, 8)));
   }
   auto coefficient = [&](size_t k, int32_t m) {
     const float* row = table + m * 16;
-    const VF byPiece = hn::TableLookupLanes(hn::Load(d, row), indices[k]);
-    return order >= 10 ? hn::IfThenElse(lastPiece[k], hn::Set(d, row[8]), byPiece) : byPiece;
+    const V byPiece = hn::TableLookupLanes(hn::Load(d, row), indices[k]);
+    return !wholeRow && order >= 10 ? hn::IfThenElse(lastPiece[k], hn::Set(d, row[8]), byPiece) : byPiece;
   };
 #else
   auto coefficient = [&](size_t k, int32_t m) { return hn::GatherIndex(d, table + m * 16, piece[k]); };
 #endif
   if constexpr (order >= ptrLocalFirstOrder) {
-    VF u[K];
+    V u[K];
     for (size_t k = 0; k < K; ++k) {
       u[k] = hn::Sub(n[k], hn::ConvertTo(d, piece[k]));
       out[k] = coefficient(k, order);
@@ -101,7 +105,7 @@ HWY_INLINE void transitionPolynomials(D d, const VF* n, const MF* inTransition, 
     for (int32_t i = order - 1; i >= 0; --i)
       for (size_t k = 0; k < K; ++k) out[k] = hn::Add(hn::Mul(out[k], u[k]), coefficient(k, i));
   } else {
-    VF power[K];
+    V power[K];
     for (size_t k = 0; k < K; ++k) {
       out[k] = coefficient(k, 0);
       power[k] = one;
@@ -114,10 +118,11 @@ HWY_INLINE void transitionPolynomials(D d, const VF* n, const MF* inTransition, 
   }
 }
 
-// transitionPolynomials of `count` chunks of lanes, four, two or one at a
+// transitionPolynomials of `count` vectors of lanes, four, two or one at a
 // time.
-template <int32_t order>
-HWY_INLINE void transitionPolynomialsOf(D d, const VF* n, const MF* inTransition, size_t count, VF* out)
+template <int32_t order, class DT>
+HWY_INLINE void transitionPolynomialsOf(DT d, const hn::Vec<DT>* n, const hn::Mask<DT>* inTransition, size_t count,
+                                        hn::Vec<DT>* out)
 {
   size_t k = 0;
   for (; k + 4 <= count; k += 4) transitionPolynomials<order, 4>(d, n + k, inTransition + k, out + k);
@@ -125,7 +130,9 @@ HWY_INLINE void transitionPolynomialsOf(D d, const VF* n, const MF* inTransition
   for (; k < count; ++k) transitionPolynomials<order, 1>(d, n + k, inTransition + k, out + k);
 }
 
-HWY_INLINE void transitionPolynomialsOf(D d, int32_t order, const VF* n, const MF* inTransition, size_t count, VF* out)
+template <class DT>
+HWY_INLINE void transitionPolynomialsOf(DT d, int32_t order, const hn::Vec<DT>* n, const hn::Mask<DT>* inTransition,
+                                        size_t count, hn::Vec<DT>* out)
 {
   switch (order) {
     case 1: return transitionPolynomialsOf<1>(d, n, inTransition, count, out);
@@ -190,40 +197,56 @@ HWY_INLINE OscillatorControlLanes oscillatorControl(const VoiceInputs& in, int w
   return o;
 }
 
-// Where one oscillator of one chunk of lanes stands after its step, for its
+// Where one oscillator of a vector of lanes stands after its step, for its
 // waveform: the increment, the phase and the height, and what the output
 // needs from the step (the lanes clamped, and whether any wrapped).
-struct OscillatorWave {
-  VF t, phase, height;
-  MF clamped;
+template <class DT> struct OscillatorWaveOf {
+  hn::Vec<DT> t, phase, height;
+  hn::Mask<DT> clamped;
   bool anyWrapped;
 };
+using OscillatorWave = OscillatorWaveOf<D>;
+
+// -sin(x) by the library, lane by lane.
+HWY_INLINE VF librarySineWave(D d, VF x)
+{
+  return perLane(d, hn::FirstN(d, hn::Lanes(d)), x, [](float v) { return -std::sin(v); });
+}
+#ifdef ZEMBREL_LANE_CHUNK_PAIRS
+HWY_INLINE VW librarySineWave(DW dw, VW x)
+{
+  const D d;
+  return hn::Combine(dw, librarySineWave(d, hn::UpperHalf(d, x)), librarySineWave(d, hn::LowerHalf(d, x)));
+}
+#endif
 
 // The sine waveform at the lanes' phase.
-HWY_INLINE VF sineWave(D d, const VoiceBank::Constants& c, VF phase)
+template <class DT> HWY_INLINE hn::Vec<DT> sineWave(DT d, const VoiceBank::Constants& c, hn::Vec<DT> phase)
 {
-  const VF arg = hn::Mul(hn::Set(d, 6.2831855f), phase);
-  if (c.sinForm == LaneMathForm::library)
-    return perLane(d, hn::FirstN(d, hn::Lanes(d)), arg, [](float x) { return -std::sin(x); });
+  const hn::Vec<DT> arg = hn::Mul(hn::Set(d, 6.2831855f), phase);
+  if (c.sinForm == LaneMathForm::library) return librarySineWave(d, arg);
   return hn::Neg(standardSin(d, arg, c.sinForm == LaneMathForm::fused));
 }
 
 // The PTR waveform of order n0 (0 to 10) at the lanes' phase and increment
 // outside the transition, with the time since the wrap n, the ramp and the
 // lanes in transition (where the polynomial adds to the ramp).
-HWY_INLINE VF rampWave(D d, int32_t n0, const OscillatorWave& wave, VF& n, VF& ramp, MF& inTransition)
+template <class DT>
+HWY_INLINE hn::Vec<DT> rampWave(DT d, int32_t n0, const OscillatorWaveOf<DT>& wave, hn::Vec<DT>& n, hn::Vec<DT>& ramp,
+                                hn::Mask<DT>& inTransition)
 {
-  const VF one = hn::Set(d, 1.0f);
-  const VF t = wave.t;
-  const VF phi = wave.phase;
+  using V = hn::Vec<DT>;
+  const V one = hn::Set(d, 1.0f);
+  const V t = wave.t;
+  const V phi = wave.phase;
   // A slave that does not move (increment 0, or so small that the time since
   // the wrap overflows) is a frozen plain ramp.
   n = hn::Div(phi, t);
-  const MF frozen = hn::Not(hn::IsFinite(n));
-  const VF frozenRamp = hn::Sub(hn::Mul(hn::Set(d, 2.0f), phi), one);
+  const hn::Mask<DT> frozen = hn::Not(hn::IsFinite(n));
+  const V frozenRamp = hn::Sub(hn::Mul(hn::Set(d, 2.0f), phi), one);
   if (n0 == 0) {
     inTransition = hn::FirstN(d, 0);
-    const VF plain = hn::Sub(hn::Div(hn::Mul(hn::Add(t, t), phi), t), one);
+    const V plain = hn::Sub(hn::Div(hn::Mul(hn::Add(t, t), phi), t), one);
     return hn::IfThenElse(frozen, frozenRamp, plain);
   }
   ramp =
@@ -248,19 +271,21 @@ HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, const 
   return hn::IfThenElse(inTransition, hn::Add(ramp, hn::Mul(wave.height, polynomial)), result);
 }
 
-// The waveforms of `count` chunks of lanes of one order, side by side: their
-// polynomials' chains overlap.
-HWY_INLINE void waveforms(D d, const VoiceBank::Constants& c, int32_t order, const OscillatorWave* waves, size_t count,
-                          VF* out)
+// The waveforms of `count` vectors of lanes of one order, side by side:
+// their polynomials' chains overlap.
+template <class DT>
+HWY_INLINE void waveforms(DT d, const VoiceBank::Constants& c, int32_t order, const OscillatorWaveOf<DT>* waves,
+                          size_t count, hn::Vec<DT>* out)
 {
+  using V = hn::Vec<DT>;
   if (order == sineWaveform) {
     for (size_t k = 0; k < count; ++k) out[k] = sineWave(d, c, waves[k].phase);
     return;
   }
   const int32_t n0 = ptrOrder(order);
   constexpr size_t most = VoiceBank::maxBanksPerCall * laneCount;
-  VF ramp[most], n[most], polynomial[most];
-  MF inTransition[most];
+  V ramp[most], n[most], polynomial[most];
+  hn::Mask<DT> inTransition[most];
   size_t transitions[most];
   size_t transitionCount = 0;
   for (size_t k = 0; k < count; ++k) {
@@ -268,9 +293,9 @@ HWY_INLINE void waveforms(D d, const VoiceBank::Constants& c, int32_t order, con
     if (!hn::AllFalse(d, inTransition[k])) transitions[transitionCount++] = k;
   }
   if (transitionCount == 0) return;
-  // The chunks in transition, packed.
-  VF packedN[most];
-  MF packedIn[most];
+  // The vectors in transition, packed.
+  V packedN[most];
+  hn::Mask<DT> packedIn[most];
   for (size_t q = 0; q < transitionCount; ++q) {
     packedN[q] = n[transitions[q]];
     packedIn[q] = inTransition[transitions[q]];
@@ -282,21 +307,25 @@ HWY_INLINE void waveforms(D d, const VoiceBank::Constants& c, int32_t order, con
   }
 }
 
-// One oscillator of one chunk of lanes: the frequency step, then process up
+// One oscillator of a vector of lanes: the frequency step, then process up
 // to the waveform. Writes the phases of the lanes of active only and
 // returns what the waveform and the output need. eZero: e is +0 in every
 // lane.
-template <bool All>
-HWY_INLINE OscillatorWave oscillatorAdvance(D d, VoiceLaneState& s, const VoiceBank::Constants& constants, int which,
-                                            size_t i, MF active, const OscillatorControlLanes& c, VF e, bool eZero,
-                                            VF noteFrequency, VF phaseFm, VF syncFm)
+template <bool All, class L, class V = hn::Vec<typename L::Tag>>
+HWY_INLINE OscillatorWaveOf<typename L::Tag> oscillatorAdvance(const L& lanes, const VoiceBank::Constants& constants,
+                                                               int which, hn::Mask<typename L::Tag> active,
+                                                               const OscillatorControlLanes& c, V e, bool eZero,
+                                                               V noteFrequency, V phaseFm, V syncFm)
 {
-  const VF one = hn::Set(d, 1.0f);
-  const VF zero = hn::Zero(d);
-  const VF sr = hn::Set(d, constants.sampleRate);
+  using DT = typename L::Tag;
+  using M = hn::Mask<DT>;
+  const DT d;
+  const V one = hn::Set(d, 1.0f);
+  const V zero = hn::Zero(d);
+  const V sr = hn::Set(d, constants.sampleRate);
 
   // setFrequency
-  VF fNote, fSync;
+  V fNote, fSync;
   if (eZero && c.depthsFinite) {
     fNote = hn::Set(d, c.fNoteAtZero);
     fSync = hn::Set(d, c.fSyncAtZero);
@@ -304,8 +333,8 @@ HWY_INLINE OscillatorWave oscillatorAdvance(D d, VoiceLaneState& s, const VoiceB
     fNote = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToFreq)), e), hn::Set(d, c.lfoTermFreq)), one);
     fSync = hn::Add(hn::Add(hn::Mul(hn::Mul(e, hn::Set(d, c.modEnvToSync)), e), hn::Set(d, c.lfoTermSync)), one);
   }
-  const VF ratio = hn::Set(d, c.ratio);
-  VF t, m;
+  const V ratio = hn::Set(d, c.ratio);
+  V t, m;
   switch (c.syncType) {
     case code(SyncType::ratio):
       t = hn::Div(hn::Mul(hn::Mul(hn::Mul(fSync, noteFrequency), ratio), hn::Set(d, c.sync)), sr);
@@ -326,27 +355,30 @@ HWY_INLINE OscillatorWave oscillatorAdvance(D d, VoiceLaneState& s, const VoiceB
   }
 
   // process
-  const VF phase = hn::Load(d, s.phase[which] + i);
-  const VF height = hn::Load(d, s.height[which] + i);
-  const VF masterPhase = hn::Load(d, s.masterPhase[which] + i);
-  const VF output = hn::Load(d, s.output[which] + i);
+  auto phaseField = [which](VoiceLaneState& s) { return s.phase[which]; };
+  auto heightField = [which](VoiceLaneState& s) { return s.height[which]; };
+  auto masterPhaseField = [which](VoiceLaneState& s) { return s.masterPhase[which]; };
+  const V phase = lanes.load(phaseField);
+  const V height = lanes.load(heightField);
+  const V masterPhase = lanes.load(masterPhaseField);
+  const V output = lanes.load([which](VoiceLaneState& s) { return s.output[which]; });
 
-  const VF mp = hn::Add(hn::Add(m, syncFm), masterPhase);
-  const MF wrapped = hn::Or(hn::Or(hn::Ge(mp, one), hn::Lt(mp, zero)), hn::IsNaN(mp));
+  const V mp = hn::Add(hn::Add(m, syncFm), masterPhase);
+  const M wrapped = hn::Or(hn::Or(hn::Ge(mp, one), hn::Lt(mp, zero)), hn::IsNaN(mp));
   // Wraps are rare: their work is done only when a lane wraps.
   const bool anyWrapped = !hn::AllFalse(d, wrapped);
 
   // The master wrapped: the slave restarts at the master's fractional phase,
   // and the jump it makes is where a locked slave would stand; when only
   // sync FM moved the master across 0 or 1, the jump is the last output.
-  VF mpWrapped = mp;
-  VF hWrapped = output;
-  MF clamped = hn::FirstN(d, 0);
+  V mpWrapped = mp;
+  V hWrapped = output;
+  M clamped = hn::FirstN(d, 0);
   if (anyWrapped) {
     mpWrapped = hn::Sub(mp, hn::Floor(mp));
     mpWrapped = hn::IfThenElseZero(hn::IsFinite(mpWrapped), mpWrapped);
-    const MF hasMaster = hn::AndNot(hn::IsNaN(m), hn::Ne(m, zero));
-    const VF r = hn::Div(t, m);
+    const M hasMaster = hn::AndNot(hn::IsNaN(m), hn::Ne(m, zero));
+    const V r = hn::Div(t, m);
     hWrapped = hn::Sub(r, hn::Floor(r));
     hWrapped = hn::IfThenElse(hn::IsFinite(hWrapped), hWrapped, one);
     hWrapped = hn::IfThenElse(hasMaster, hWrapped, output);
@@ -355,34 +387,35 @@ HWY_INLINE OscillatorWave oscillatorAdvance(D d, VoiceLaneState& s, const VoiceB
 
   // The slave runs on. A phase in [0, 1) stays as it is; one outside wraps,
   // one not finite (or not a number) restarts at 0.
-  VF ph = hn::Add(hn::Add(phaseFm, t), phase);
-  const MF slaveWrap = hn::Or(hn::Ge(ph, one), hn::Lt(ph, zero));
-  VF hRun = height;
+  V ph = hn::Add(hn::Add(phaseFm, t), phase);
+  const M slaveWrap = hn::Or(hn::Ge(ph, one), hn::Lt(ph, zero));
+  V hRun = height;
   if (!hn::AllFalse(d, hn::Or(slaveWrap, hn::IsNaN(ph)))) {
     hRun = hn::IfThenElse(slaveWrap, one, height);
     ph = hn::IfThenElse(slaveWrap, hn::Sub(ph, hn::Floor(ph)), ph);
     ph = hn::IfThenElseZero(hn::IsFinite(ph), ph);
   }
 
-  const VF newPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, ph) : ph;
-  const VF newHeight = anyWrapped ? hn::IfThenElse(wrapped, hWrapped, hRun) : hRun;
-  const VF newMasterPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, mp) : mp;
+  const V newPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, ph) : ph;
+  const V newHeight = anyWrapped ? hn::IfThenElse(wrapped, hWrapped, hRun) : hRun;
+  const V newMasterPhase = anyWrapped ? hn::IfThenElse(wrapped, mpWrapped, mp) : mp;
 
-  hn::Store(pick<All>(active, newPhase, phase), d, s.phase[which] + i);
-  hn::Store(pick<All>(active, newHeight, height), d, s.height[which] + i);
-  hn::Store(pick<All>(active, newMasterPhase, masterPhase), d, s.masterPhase[which] + i);
+  lanes.template store<All>(phaseField, active, newPhase);
+  lanes.template store<All>(heightField, active, newHeight);
+  lanes.template store<All>(masterPhaseField, active, newMasterPhase);
   return {t, newPhase, newHeight, clamped, anyWrapped};
 }
 
-// The output of one oscillator of one chunk of lanes from its waveform:
+// The output of one oscillator of a vector of lanes from its waveform:
 // clamped where the step says, written to the state of the lanes of active
 // only.
-template <bool All>
-HWY_INLINE VF oscillatorOutput(D d, VoiceLaneState& s, int which, size_t i, MF active, const OscillatorWave& wave,
-                               VF waveform)
+template <bool All, class L, class V = hn::Vec<typename L::Tag>>
+HWY_INLINE V oscillatorOutput(const L& lanes, int which, hn::Mask<typename L::Tag> active,
+                              const OscillatorWaveOf<typename L::Tag>& wave, V waveform)
 {
-  const VF out = wave.anyWrapped ? hn::IfThenElse(wave.clamped, clampUnitV(d, waveform), waveform) : waveform;
-  hn::Store(pick<All>(active, out, hn::Load(d, s.output[which] + i)), d, s.output[which] + i);
+  const typename L::Tag d;
+  const V out = wave.anyWrapped ? hn::IfThenElse(wave.clamped, clampUnitV(d, waveform), waveform) : waveform;
+  lanes.template store<All>([which](VoiceLaneState& s) { return s.output[which]; }, active, out);
   return out;
 }
 

@@ -12,6 +12,7 @@
 #define ZEMBREL_LANE_VOICE_INL_H_
 #endif
 
+#include "chunklanes-inl.h"
 #include "lanemath-inl.h"
 #include "oscillator-inl.h"
 #include "standardhyperbolic-inl.h"
@@ -25,55 +26,58 @@ namespace Steinberg {
 namespace Synth {
 namespace HWY_NAMESPACE {
 
-// Steps 2 and 3 of one chunk of lanes up to the waveforms: both
+// Steps 2 and 3 of a vector of lanes up to the waveforms: both
 // oscillators' steps, each fed the previous sample's outputs through the FM
 // routes.
-template <bool All>
-HWY_INLINE void voiceOscillatorSteps(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
+template <bool All, class L, class V = hn::Vec<typename L::Tag>>
+HWY_INLINE void voiceOscillatorSteps(const L& lanes, const VoiceBank::Constants& c, hn::Mask<typename L::Tag> active,
                                      const VoiceInputs& in, const OscillatorControlLanes& osc1,
-                                     const OscillatorControlLanes& osc2, VF e, bool eZero, OscillatorWave& wave1,
-                                     OscillatorWave& wave2)
+                                     const OscillatorControlLanes& osc2, V e, bool eZero,
+                                     OscillatorWaveOf<typename L::Tag>& wave1, OscillatorWaveOf<typename L::Tag>& wave2)
 {
-  const VF zero = hn::Zero(d);
+  const typename L::Tag d;
+  const V zero = hn::Zero(d);
   // One multiplication, exactly the note frequency while the bend is centred.
-  const VF noteFrequency = hn::Mul(hn::Load(d, s.frequency + i), hn::Set(d, in.pitchBend));
-  const VF last1 = hn::Load(d, s.oscLast[0] + i);
-  const VF last2 = hn::Load(d, s.oscLast[1] + i);
-  const VF scale = hn::Set(d, c.fmScale);
-  const VF syncFm1 = hn::Mul(
+  const V noteFrequency = hn::Mul(lanes.load([](VoiceLaneState& s) { return s.frequency; }), hn::Set(d, in.pitchBend));
+  const V last1 = lanes.load([](VoiceLaneState& s) { return s.oscLast[0]; });
+  const V last2 = lanes.load([](VoiceLaneState& s) { return s.oscLast[1]; });
+  const V scale = hn::Set(d, c.fmScale);
+  const V syncFm1 = hn::Mul(
       hn::Add(hn::Mul(hn::Set(d, in.fmOsc1ToSync1), last1), hn::Mul(hn::Set(d, in.fmOsc2ToSync1), last2)), scale);
-  const VF phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
-  wave1 = oscillatorAdvance<All>(d, s, c, 0, i, active, osc1, e, eZero, noteFrequency, zero, syncFm1);
-  wave2 = oscillatorAdvance<All>(d, s, c, 1, i, active, osc2, e, eZero, noteFrequency, phaseFm2, zero);
+  const V phaseFm2 = hn::Mul(hn::Mul(hn::Set(d, in.fmOsc1ToFreq2), last1), scale);
+  wave1 = oscillatorAdvance<All>(lanes, c, 0, active, osc1, e, eZero, noteFrequency, zero, syncFm1);
+  wave2 = oscillatorAdvance<All>(lanes, c, 1, active, osc2, e, eZero, noteFrequency, phaseFm2, zero);
 }
 
-// Steps 2 and 3 of one chunk of lanes from the waveforms on: both outputs,
-// kept for the next sample's FM and written to o1Out and o2Out.
-template <bool All>
-HWY_INLINE void voiceOscillatorOutputs(D d, VoiceLaneState& s, size_t i, MF active, const OscillatorWave& wave1,
-                                       const OscillatorWave& wave2, VF waveform1, VF waveform2, float* o1Out,
-                                       float* o2Out)
+// Steps 2 and 3 of a vector of lanes from the waveforms on: both outputs,
+// kept for the next sample's FM and written to the scratch's o1 and o2 of
+// sample j.
+template <bool All, class L, class V = hn::Vec<typename L::Tag>>
+HWY_INLINE void voiceOscillatorOutputs(const L& lanes, size_t j, hn::Mask<typename L::Tag> active,
+                                       const OscillatorWaveOf<typename L::Tag>& wave1,
+                                       const OscillatorWaveOf<typename L::Tag>& wave2, V waveform1, V waveform2)
 {
-  const VF o1 = oscillatorOutput<All>(d, s, 0, i, active, wave1, waveform1);
-  const VF o2 = oscillatorOutput<All>(d, s, 1, i, active, wave2, waveform2);
-  hn::Store(pick<All>(active, o1, hn::Load(d, s.oscLast[0] + i)), d, s.oscLast[0] + i);
-  hn::Store(pick<All>(active, o2, hn::Load(d, s.oscLast[1] + i)), d, s.oscLast[1] + i);
-  hn::Store(o1, d, o1Out + i);
-  hn::Store(o2, d, o2Out + i);
+  const V o1 = oscillatorOutput<All>(lanes, 0, active, wave1, waveform1);
+  const V o2 = oscillatorOutput<All>(lanes, 1, active, wave2, waveform2);
+  lanes.template store<All>([](VoiceLaneState& s) { return s.oscLast[0]; }, active, o1);
+  lanes.template store<All>([](VoiceLaneState& s) { return s.oscLast[1]; }, active, o2);
+  lanes.write([j](VoiceBankScratch& sc) { return sc.o1[j]; }, o1);
+  lanes.write([j](VoiceBankScratch& sc) { return sc.o2[j]; }, o2);
 }
 
-// Steps 2 and 3 of one chunk of lanes: both oscillators, oscillator 1 first,
-// each fed the previous sample's outputs through the FM routes. Writes the
-// outputs to o1Out and o2Out.
+// Steps 2 and 3 of one chunk of lanes at sample j: both oscillators,
+// oscillator 1 first, each fed the previous sample's outputs through the FM
+// routes.
 template <bool All>
-HWY_INLINE void voiceOscillators(D d, VoiceLaneState& s, const VoiceBank::Constants& c, size_t i, MF active,
+HWY_INLINE void voiceOscillators(const ChunkLanes& lanes, const VoiceBank::Constants& c, size_t j, MF active,
                                  const VoiceInputs& in, const OscillatorControlLanes& osc1,
-                                 const OscillatorControlLanes& osc2, VF e, bool eZero, float* o1Out, float* o2Out)
+                                 const OscillatorControlLanes& osc2, VF e, bool eZero)
 {
+  const D d;
   OscillatorWave wave1, wave2;
-  voiceOscillatorSteps<All>(d, s, c, i, active, in, osc1, osc2, e, eZero, wave1, wave2);
-  voiceOscillatorOutputs<All>(d, s, i, active, wave1, wave2, waveform(d, c, osc1.order, wave1),
-                              waveform(d, c, osc2.order, wave2), o1Out, o2Out);
+  voiceOscillatorSteps<All>(lanes, c, active, in, osc1, osc2, e, eZero, wave1, wave2);
+  voiceOscillatorOutputs<All>(lanes, j, active, wave1, wave2, waveform(d, c, osc1.order, wave1),
+                              waveform(d, c, osc2.order, wave2));
 }
 
 // Steps 5 and 6 of one chunk of lanes: gain = ((tanh(3 c g) - g) c + g) *

@@ -20,6 +20,7 @@
 
 #include "hwy/highway.h"
 
+#include "chunklanes-inl.h"
 #include "filter-inl.h"
 #include "filterenvelope-inl.h"
 #include "gainenvelope-inl.h"
@@ -146,7 +147,8 @@ void modEnvelopePass(const LanePass& p, size_t j0, size_t length, const bool* va
 // Oscillators where an output feeds the next sample's steps (FM): then the
 // waveform's chain waits for nothing else, so at each sample every chunk's
 // steps come first, then the waveforms of all chunks side by side (their
-// polynomials' chains overlap), then the outputs.
+// polynomials' chains overlap), then the outputs. Where the target's widest
+// vector holds two chunks, the chunks go two by two in it.
 HWY_NOINLINE void oscillatorPassFedBack(const LanePass& p, size_t j0, size_t length, const bool* valueUsed)
 {
   const D d;
@@ -155,47 +157,96 @@ HWY_NOINLINE void oscillatorPassFedBack(const LanePass& p, size_t j0, size_t len
   const uint32_t full = (1u << n) - 1;
   const VoiceBank::Constants& c = *p.constants;
   constexpr size_t most = maxBanks * laneCount;
-  OscillatorWave waves1[most], waves2[most];
-  VF forms1[most], forms2[most];
   struct Chunk {
     size_t bank, i;
     uint32_t bits;
+    bool eZero;
   } chunks[most];
+  OscillatorWave waves1[most], waves2[most];
+  VF forms1[most], forms2[most];
+#ifdef ZEMBREL_LANE_CHUNK_PAIRS
+  const DW dw;
+  OscillatorWaveOf<DW> pairWaves1[most / 2], pairWaves2[most / 2];
+  VW pairForms1[most / 2], pairForms2[most / 2];
+  auto pairLanes = [&](size_t k) {
+    const Chunk& a = chunks[k];
+    const Chunk& b = chunks[k + 1];
+    return ChunkPairLanes {{*p.states[a.bank], *p.scratches[a.bank], a.i},
+                           {*p.states[b.bank], *p.scratches[b.bank], b.i}};
+  };
+  auto pairMask = [&](size_t k) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(chunks[k].bits), static_cast<uint8_t>(chunks[k + 1].bits)};
+    return hn::LoadMaskBits(dw, bytes);
+  };
+#endif
   for (size_t j = 0; j < length; ++j) {
     const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
     const OscillatorControlLanes osc1 = oscillatorControl(in, 0, c.sampleRate);
     const OscillatorControlLanes osc2 = oscillatorControl(in, 1, c.sampleRate);
     size_t count = 0;
     for (size_t b = 0; b < p.bankCount; ++b) {
-      VoiceBankScratch& sc = *p.scratches[b];
-      const uint32_t active = sc.active[j];
+      const uint32_t active = p.scratches[b]->active[j];
       for (size_t i = 0; i < laneCount && active != 0; i += n) {
         const uint32_t bits = (active >> i) & full;
         if (bits == 0) continue;
-        const VF e = valueUsed[j] ? hn::Load(d, sc.e[j] + i) : hn::Zero(d);
-        const bool eZero = !valueUsed[j] || hn::AllTrue(di, hn::Eq(hn::BitCast(di, e), hn::Zero(di)));
-        if (bits == full)
-          voiceOscillatorSteps<true>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero,
-                                     waves1[count], waves2[count]);
-        else
-          voiceOscillatorSteps<false>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero,
-                                      waves1[count], waves2[count]);
-        chunks[count++] = {b, i, bits};
+        const bool eZero =
+            !valueUsed[j]
+            || hn::AllTrue(di, hn::Eq(hn::BitCast(di, hn::Load(d, p.scratches[b]->e[j] + i)), hn::Zero(di)));
+        chunks[count++] = {b, i, bits, eZero};
       }
     }
-    waveforms(d, c, osc1.order, waves1, count, forms1);
-    waveforms(d, c, osc2.order, waves2, count, forms2);
-    for (size_t k = 0; k < count; ++k) {
+    auto chunkLanes = [&](size_t k) {
       const Chunk& chunk = chunks[k];
-      VoiceBankScratch& sc = *p.scratches[chunk.bank];
-      VoiceLaneState& s = *p.states[chunk.bank];
-      const MF lanes = maskOfBits(d, chunk.bits);
-      if (chunk.bits == full)
-        voiceOscillatorOutputs<true>(d, s, chunk.i, lanes, waves1[k], waves2[k], forms1[k], forms2[k], sc.o1[j],
-                                     sc.o2[j]);
+      return ChunkLanes {*p.states[chunk.bank], *p.scratches[chunk.bank], chunk.i};
+    };
+    size_t first = 0; // the first chunk not in a pair
+#ifdef ZEMBREL_LANE_CHUNK_PAIRS
+    const size_t pairs = count / 2;
+    first = 2 * pairs;
+    for (size_t q = 0; q < pairs; ++q) {
+      const size_t k = 2 * q;
+      const ChunkPairLanes lanes = pairLanes(k);
+      const bool eZero = chunks[k].eZero && chunks[k + 1].eZero;
+      const VW e = eZero ? hn::Zero(dw) : lanes.read([j](VoiceBankScratch& sc) { return sc.e[j]; });
+      if (chunks[k].bits == full && chunks[k + 1].bits == full)
+        voiceOscillatorSteps<true>(lanes, c, pairMask(k), in, osc1, osc2, e, eZero, pairWaves1[q], pairWaves2[q]);
       else
-        voiceOscillatorOutputs<false>(d, s, chunk.i, lanes, waves1[k], waves2[k], forms1[k], forms2[k], sc.o1[j],
-                                      sc.o2[j]);
+        voiceOscillatorSteps<false>(lanes, c, pairMask(k), in, osc1, osc2, e, eZero, pairWaves1[q], pairWaves2[q]);
+    }
+#endif
+    for (size_t k = first; k < count; ++k) {
+      const ChunkLanes lanes = chunkLanes(k);
+      const bool eZero = chunks[k].eZero;
+      const VF e = eZero ? hn::Zero(d) : lanes.read([j](VoiceBankScratch& sc) { return sc.e[j]; });
+      if (chunks[k].bits == full)
+        voiceOscillatorSteps<true>(lanes, c, maskOfBits(d, chunks[k].bits), in, osc1, osc2, e, eZero, waves1[k],
+                                   waves2[k]);
+      else
+        voiceOscillatorSteps<false>(lanes, c, maskOfBits(d, chunks[k].bits), in, osc1, osc2, e, eZero, waves1[k],
+                                    waves2[k]);
+    }
+#ifdef ZEMBREL_LANE_CHUNK_PAIRS
+    waveforms(dw, c, osc1.order, pairWaves1, pairs, pairForms1);
+    waveforms(dw, c, osc2.order, pairWaves2, pairs, pairForms2);
+    for (size_t q = 0; q < pairs; ++q) {
+      const size_t k = 2 * q;
+      const ChunkPairLanes lanes = pairLanes(k);
+      if (chunks[k].bits == full && chunks[k + 1].bits == full)
+        voiceOscillatorOutputs<true>(lanes, j, pairMask(k), pairWaves1[q], pairWaves2[q], pairForms1[q], pairForms2[q]);
+      else
+        voiceOscillatorOutputs<false>(lanes, j, pairMask(k), pairWaves1[q], pairWaves2[q], pairForms1[q],
+                                      pairForms2[q]);
+    }
+#endif
+    waveforms(d, c, osc1.order, waves1 + first, count - first, forms1 + first);
+    waveforms(d, c, osc2.order, waves2 + first, count - first, forms2 + first);
+    for (size_t k = first; k < count; ++k) {
+      const ChunkLanes lanes = chunkLanes(k);
+      const MF active = maskOfBits(d, chunks[k].bits);
+      if (chunks[k].bits == full)
+        voiceOscillatorOutputs<true>(lanes, j, active, waves1[k], waves2[k], forms1[k], forms2[k]);
+      else
+        voiceOscillatorOutputs<false>(lanes, j, active, waves1[k], waves2[k], forms1[k], forms2[k]);
     }
   }
 }
@@ -227,12 +278,11 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
         // The envelope's value is +0 where nobody reads it, and in lanes
         // where it can no longer matter.
         const bool eZero = !valueUsed[j] || hn::AllTrue(di, hn::Eq(hn::BitCast(di, e), hn::Zero(di)));
+        const ChunkLanes lanes {*p.states[b], sc, i};
         if (bits == full)
-          voiceOscillators<true>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero, sc.o1[j],
-                                 sc.o2[j]);
+          voiceOscillators<true>(lanes, c, j, maskOfBits(d, bits), in, osc1, osc2, e, eZero);
         else
-          voiceOscillators<false>(d, *p.states[b], c, i, maskOfBits(d, bits), in, osc1, osc2, e, eZero, sc.o1[j],
-                                  sc.o2[j]);
+          voiceOscillators<false>(lanes, c, j, maskOfBits(d, bits), in, osc1, osc2, e, eZero);
       }
     }
   }
