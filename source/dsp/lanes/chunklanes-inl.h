@@ -76,6 +76,13 @@ struct ChunkPairLanes {
     second.write(field, hn::UpperHalf(D(), v));
   }
 };
+
+// The mask of a pair's lanes from the bits of its chunks' lanes.
+HWY_INLINE MW pairMaskOfBits(uint32_t first, uint32_t second)
+{
+  const uint8_t bytes[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
+  return hn::LoadMaskBits(DW(), bytes);
+}
 #else
 #undef ZEMBREL_LANE_CHUNK_PAIRS
 #endif

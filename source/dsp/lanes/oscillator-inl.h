@@ -257,16 +257,18 @@ HWY_INLINE hn::Vec<DT> rampWave(DT d, int32_t n0, const OscillatorWaveOf<DT>& wa
 
 HWY_INLINE int32_t ptrOrder(int32_t order) { return (order >= 0 && order <= 10) ? order : 7; }
 
-// The waveform of one chunk of lanes at its phase, increment and height.
-HWY_INLINE VF waveform(D d, const VoiceBank::Constants& c, int32_t order, const OscillatorWave& wave)
+// The waveform of a vector of lanes at its phase, increment and height.
+template <class DT>
+HWY_INLINE hn::Vec<DT> waveform(DT d, const VoiceBank::Constants& c, int32_t order, const OscillatorWaveOf<DT>& wave)
 {
+  using V = hn::Vec<DT>;
   if (order == sineWaveform) return sineWave(d, c, wave.phase);
   const int32_t n0 = ptrOrder(order);
-  VF n, ramp;
-  MF inTransition;
-  const VF result = rampWave(d, n0, wave, n, ramp, inTransition);
+  V n, ramp;
+  hn::Mask<DT> inTransition;
+  const V result = rampWave(d, n0, wave, n, ramp, inTransition);
   if (hn::AllFalse(d, inTransition)) return result;
-  VF polynomial;
+  V polynomial;
   transitionPolynomialsOf(d, n0, &n, &inTransition, 1, &polynomial);
   return hn::IfThenElse(inTransition, hn::Add(ramp, hn::Mul(wave.height, polynomial)), result);
 }

@@ -65,16 +65,17 @@ HWY_INLINE void voiceOscillatorOutputs(const L& lanes, size_t j, hn::Mask<typena
   lanes.write([j](VoiceBankScratch& sc) { return sc.o2[j]; }, o2);
 }
 
-// Steps 2 and 3 of one chunk of lanes at sample j: both oscillators,
+// Steps 2 and 3 of a vector of lanes at sample j: both oscillators,
 // oscillator 1 first, each fed the previous sample's outputs through the FM
 // routes.
-template <bool All>
-HWY_INLINE void voiceOscillators(const ChunkLanes& lanes, const VoiceBank::Constants& c, size_t j, MF active,
-                                 const VoiceInputs& in, const OscillatorControlLanes& osc1,
-                                 const OscillatorControlLanes& osc2, VF e, bool eZero)
+template <bool All, class L, class V = hn::Vec<typename L::Tag>>
+HWY_INLINE void voiceOscillators(const L& lanes, const VoiceBank::Constants& c, size_t j,
+                                 hn::Mask<typename L::Tag> active, const VoiceInputs& in,
+                                 const OscillatorControlLanes& osc1, const OscillatorControlLanes& osc2, V e,
+                                 bool eZero)
 {
-  const D d;
-  OscillatorWave wave1, wave2;
+  const typename L::Tag d;
+  OscillatorWaveOf<typename L::Tag> wave1, wave2;
   voiceOscillatorSteps<All>(lanes, c, active, in, osc1, osc2, e, eZero, wave1, wave2);
   voiceOscillatorOutputs<All>(lanes, j, active, wave1, wave2, waveform(d, c, osc1.order, wave1),
                               waveform(d, c, osc2.order, wave2));

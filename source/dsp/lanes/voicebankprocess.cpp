@@ -174,10 +174,7 @@ HWY_NOINLINE void oscillatorPassFedBack(const LanePass& p, size_t j0, size_t len
     return ChunkPairLanes {{*p.states[a.bank], *p.scratches[a.bank], a.i},
                            {*p.states[b.bank], *p.scratches[b.bank], b.i}};
   };
-  auto pairMask = [&](size_t k) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(chunks[k].bits), static_cast<uint8_t>(chunks[k + 1].bits)};
-    return hn::LoadMaskBits(dw, bytes);
-  };
+  auto pairMask = [&](size_t k) { return pairMaskOfBits(chunks[k].bits, chunks[k + 1].bits); };
 #endif
   for (size_t j = 0; j < length; ++j) {
     const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
@@ -264,27 +261,60 @@ void oscillatorPass(const LanePass& p, size_t j0, size_t length, const bool* val
   const size_t n = hn::Lanes(d);
   const uint32_t full = (1u << n) - 1;
   const VoiceBank::Constants& c = *p.constants;
+  // The envelope's value is +0 where nobody reads it, and in lanes where it
+  // can no longer matter.
+  auto isZero = [&](VF e) { return hn::AllTrue(di, hn::Eq(hn::BitCast(di, e), hn::Zero(di))); };
+  auto oneChunk = [&](size_t b, size_t j, size_t i, uint32_t bits, const VoiceInputs& in,
+                      const OscillatorControlLanes& osc1, const OscillatorControlLanes& osc2) {
+    VoiceBankScratch& sc = *p.scratches[b];
+    const VF e = valueUsed[j] ? hn::Load(d, sc.e[j] + i) : hn::Zero(d);
+    const bool eZero = !valueUsed[j] || isZero(e);
+    const ChunkLanes lanes {*p.states[b], sc, i};
+    if (bits == full)
+      voiceOscillators<true>(lanes, c, j, maskOfBits(d, bits), in, osc1, osc2, e, eZero);
+    else
+      voiceOscillators<false>(lanes, c, j, maskOfBits(d, bits), in, osc1, osc2, e, eZero);
+  };
   for (size_t j = 0; j < length; ++j) {
     const VoiceInputs& in = p.inputs[(j0 + j) * p.inputStride];
     const OscillatorControlLanes osc1 = oscillatorControl(in, 0, c.sampleRate);
     const OscillatorControlLanes osc2 = oscillatorControl(in, 1, c.sampleRate);
+#ifdef ZEMBREL_LANE_CHUNK_PAIRS
+    // A chunk is a whole bank here: two banks that both play at this sample
+    // go side by side.
+    static_assert(hn::MaxLanes(D()) == laneCount, "a chunk is a bank");
+    const DW dw;
+    size_t b = 0;
+    for (; b + 1 < p.bankCount; b += 2) {
+      const uint32_t bits0 = p.scratches[b]->active[j];
+      const uint32_t bits1 = p.scratches[b + 1]->active[j];
+      if (bits0 == 0 || bits1 == 0) {
+        if (bits0 != 0) oneChunk(b, j, 0, bits0, in, osc1, osc2);
+        if (bits1 != 0) oneChunk(b + 1, j, 0, bits1, in, osc1, osc2);
+        continue;
+      }
+      const ChunkPairLanes lanes {{*p.states[b], *p.scratches[b], 0}, {*p.states[b + 1], *p.scratches[b + 1], 0}};
+      VW e = hn::Zero(dw);
+      bool eZero = true;
+      if (valueUsed[j]) {
+        e = lanes.read([j](VoiceBankScratch& sc) { return sc.e[j]; });
+        eZero = isZero(hn::LowerHalf(d, e)) && isZero(hn::UpperHalf(d, e));
+      }
+      if (bits0 == full && bits1 == full)
+        voiceOscillators<true>(lanes, c, j, pairMaskOfBits(bits0, bits1), in, osc1, osc2, e, eZero);
+      else
+        voiceOscillators<false>(lanes, c, j, pairMaskOfBits(bits0, bits1), in, osc1, osc2, e, eZero);
+    }
+    if (b < p.bankCount && p.scratches[b]->active[j] != 0) oneChunk(b, j, 0, p.scratches[b]->active[j], in, osc1, osc2);
+#else
     for (size_t b = 0; b < p.bankCount; ++b) {
-      VoiceBankScratch& sc = *p.scratches[b];
-      const uint32_t active = sc.active[j];
+      const uint32_t active = p.scratches[b]->active[j];
       for (size_t i = 0; i < laneCount && active != 0; i += n) {
         const uint32_t bits = (active >> i) & full;
-        if (bits == 0) continue;
-        const VF e = valueUsed[j] ? hn::Load(d, sc.e[j] + i) : hn::Zero(d);
-        // The envelope's value is +0 where nobody reads it, and in lanes
-        // where it can no longer matter.
-        const bool eZero = !valueUsed[j] || hn::AllTrue(di, hn::Eq(hn::BitCast(di, e), hn::Zero(di)));
-        const ChunkLanes lanes {*p.states[b], sc, i};
-        if (bits == full)
-          voiceOscillators<true>(lanes, c, j, maskOfBits(d, bits), in, osc1, osc2, e, eZero);
-        else
-          voiceOscillators<false>(lanes, c, j, maskOfBits(d, bits), in, osc1, osc2, e, eZero);
+        if (bits != 0) oneChunk(b, j, i, bits, in, osc1, osc2);
       }
     }
+#endif
   }
 }
 
