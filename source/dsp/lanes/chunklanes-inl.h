@@ -23,6 +23,13 @@ namespace Steinberg {
 namespace Synth {
 namespace HWY_NAMESPACE {
 
+// The most vectors of DT that the lanes of one call's banks fill: the
+// bound of arrays of chunks, or of pairs.
+template <class DT> constexpr size_t vectorsPerCall(DT)
+{
+  return VoiceBank::maxBanksPerCall * VoiceLaneState::lanes / hn::MaxLanes(DT());
+}
+
 // The lanes i .. i + Lanes(D) of one bank. A field is a callable giving the
 // lane array of a state or scratch.
 struct ChunkLanes {

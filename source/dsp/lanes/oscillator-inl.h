@@ -296,7 +296,7 @@ HWY_INLINE void waveforms(DT d, const VoiceBank::Constants& c, int32_t order, co
     return;
   }
   const int32_t n0 = ptrOrder(order);
-  constexpr size_t most = VoiceBank::maxBanksPerCall * laneCount;
+  constexpr size_t most = vectorsPerCall(DT());
   V ramp[most], n[most], polynomial[most];
   hn::Mask<DT> inTransition[most];
   size_t transitions[most];

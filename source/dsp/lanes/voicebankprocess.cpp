@@ -156,7 +156,7 @@ HWY_NOINLINE void oscillatorPassFedBack(const LanePass& p, size_t j0, size_t len
   const size_t n = hn::Lanes(d);
   const uint32_t full = (1u << n) - 1;
   const VoiceBank::Constants& c = *p.constants;
-  constexpr size_t most = maxBanks * laneCount;
+  constexpr size_t most = vectorsPerCall(D());
   struct Chunk {
     size_t bank, i;
     uint32_t bits;
@@ -166,8 +166,9 @@ HWY_NOINLINE void oscillatorPassFedBack(const LanePass& p, size_t j0, size_t len
   VF forms1[most], forms2[most];
 #ifdef ZEMBREL_LANE_CHUNK_PAIRS
   const DW dw;
-  OscillatorWaveOf<DW> pairWaves1[most / 2], pairWaves2[most / 2];
-  VW pairForms1[most / 2], pairForms2[most / 2];
+  constexpr size_t mostPairs = vectorsPerCall(DW());
+  OscillatorWaveOf<DW> pairWaves1[mostPairs], pairWaves2[mostPairs];
+  VW pairForms1[mostPairs], pairForms2[mostPairs];
   auto pairLanes = [&](size_t k) {
     const Chunk& a = chunks[k];
     const Chunk& b = chunks[k + 1];
