@@ -168,8 +168,10 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardTanh(DF d, hn::Vec<DF> x)
   const auto big = hn::RebindMask(d, hn::Not(hn::Lt(ix, hn::Set(di, 0x41b00000))));
   // (2 stands in for the arguments from 22 on, whose result is not used.)
   const VF tv = standardExpm1<Expm1Arguments::ofTanh>(d, hn::IfThenElse(big, two, arg));
-  const VF z =
-      hn::IfThenElse(ge1, hn::Sub(one, hn::Div(two, hn::Add(tv, two))), hn::Div(hn::Neg(tv), hn::Add(tv, two)));
+  // 1 - 2 / (t + 2) from 1 on, -t / (t + 2) below: one division serves both,
+  // each lane dividing what its own branch divides.
+  const VF quotient = hn::Div(hn::IfThenElse(ge1, two, hn::Neg(tv)), hn::Add(tv, two));
+  const VF z = hn::IfThenElse(ge1, hn::Sub(one, quotient), quotient);
   VF result = hn::IfThenElse(big, hn::Sub(one, hn::Set(d, 1.0e-30f)), z);
   result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(jx, hn::Zero(di))), hn::Neg(result), result);
   // |x| < 2^-55 (and 0): x (1 + x).
@@ -204,10 +206,12 @@ template <class DF> HWY_INLINE hn::Vec<DF> standardSinh(DF d, hn::Vec<DF> x)
   // that keeps its precision.
   const auto inRange = hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x41b00000)));
   const VF t = standardExpm1<Expm1Arguments::ofSinh>(d, hn::IfThenElse(inRange, hn::Abs(x), one));
-  const VF ratio = hn::Div(hn::Mul(t, t), hn::Add(t, one));
-  const VF belowOne = hn::Mul(h, hn::Sub(hn::Mul(hn::Set(d, 2.0f), t), ratio));
-  const VF aboveOne = hn::Mul(h, hn::Add(t, hn::Div(t, hn::Add(t, one))));
-  VF result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x3f800000))), belowOne, aboveOne);
+  // Below 1 E^2 / (E + 1), else E / (E + 1): one division serves both.
+  const auto belowOneArgument = hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x3f800000)));
+  const VF quotient = hn::Div(hn::IfThenElse(belowOneArgument, hn::Mul(t, t), t), hn::Add(t, one));
+  const VF belowOne = hn::Mul(h, hn::Sub(hn::Mul(hn::Set(d, 2.0f), t), quotient));
+  const VF aboveOne = hn::Mul(h, hn::Add(t, quotient));
+  VF result = hn::IfThenElse(belowOneArgument, belowOne, aboveOne);
   // |x| < 2^-28: x itself.
   result = hn::IfThenElse(hn::RebindMask(d, hn::Lt(ix, hn::Set(di, 0x31800000))), x, result);
   // 22 and more in magnitude, and not finite: the library itself.
