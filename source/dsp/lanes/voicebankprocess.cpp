@@ -445,7 +445,7 @@ void filterPass(const LanePass& p, size_t j0, size_t length)
 {
   const D d;
   const size_t n = hn::Lanes(d);
-  FilterRunLanes runs[maxBanks * laneCount];
+  FilterRunLanes runs[vectorsPerCall(D())];
   size_t runCount = 0;
   for (size_t b = 0; b < p.bankCount; ++b)
     for (size_t i = 0; i < laneCount; i += n)
