@@ -48,13 +48,18 @@ void* channelBuffer(const AudioBusBuffers& bus, int32 c)
 }
 
 // A block that renders nothing still must not leave the host's output
-// buffers as they were: hosts would play whatever memory they held.
-void silenceOutputs(ProcessData& data)
+// buffers as they were: hosts would play whatever memory they held. The
+// buffers hold samples of the size the setup accepted (32-bit: 64-bit
+// setups are refused), whatever size the block claims, so a block that
+// claims 64-bit samples gets numSamples floats silenced, never twice the
+// bytes; and only the buses the plug-in has are touched.
+void silenceOutputs(ProcessData& data, int32 setupSampleSize, int32 ownOutputBuses)
 {
-  const size_t sampleBytes = bytesPerSample(data.symbolicSampleSize);
+  const size_t sampleBytes = bytesPerSample(setupSampleSize);
   if (!data.outputs || data.numSamples <= 0 || sampleBytes == 0) return;
   const size_t bytes = static_cast<size_t>(data.numSamples) * sampleBytes;
-  for (int32 b = 0; b < data.numOutputs; ++b)
+  const int32 buses = std::min(data.numOutputs, ownOutputBuses);
+  for (int32 b = 0; b < buses; ++b)
     for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
       if (void* channel = channelBuffer(data.outputs[b], c)) std::memset(channel, 0, bytes);
 }
@@ -78,6 +83,22 @@ int32 engineNoteId(int32 noteId, int16 channel, int16 pitch)
   const int32 c = std::clamp<int32>(channel, 0, 15);
   const int32 p = std::clamp<int32>(pitch, 0, 127);
   return -2 - (c * 128 + p);
+}
+
+// The last point of a queue that holds a number: a point that is not a
+// number, or infinite, changes nothing, so the value stays where the points
+// before it (or earlier blocks) left it.
+bool lastFinitePoint(IParamValueQueue& queue, int32 pointCount, ParamValue& value)
+{
+  for (int32 i = pointCount - 1; i >= 0; --i) {
+    int32 sampleOffset = 0;
+    ParamValue v = 0.0;
+    if (queue.getPoint(i, sampleOffset, v) == kResultOk && std::isfinite(v)) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -198,10 +219,8 @@ void PlugProcessor::takeParameterChanges(IParameterChanges* changes)
       continue;
     }
     // The sound parameters are block-wise: only the last point counts.
-    int32 sampleOffset = 0;
     ParamValue value = 0.0;
-    if (queue->getPoint(pointCount - 1, sampleOffset, value) != kResultOk) continue;
-    storeNormalized(engine.parameters, static_cast<int32_t>(id), value);
+    if (lastFinitePoint(*queue, pointCount, value)) storeNormalized(engine.parameters, static_cast<int32_t>(id), value);
   }
 }
 
@@ -212,9 +231,8 @@ void PlugProcessor::publishParameters()
   // What a host reads back is the block's last point of each controller.
   for (size_t q = 0; q < controllerQueueCount; ++q) {
     const ControllerQueue& c = controllerQueues[q];
-    int32 sampleOffset = 0;
     ParamValue value = 0.0;
-    if (c.queue->getPoint(c.points - 1, sampleOffset, value) == kResultOk) storeNormalized(slot.block, c.id, value);
+    if (lastFinitePoint(*c.queue, c.points, value)) storeNormalized(slot.block, c.id, value);
   }
   slot.stateNumber = adoptedStateNumber;
   published.publish();
@@ -232,8 +250,9 @@ void PlugProcessor::playControllerPoints(int32 upToOffset, bool rendering)
       ControllerQueue& c = controllerQueues[q];
       int32 offset = 0;
       ParamValue value = 0.0;
-      // A point that cannot be read is skipped.
-      while (c.next < c.points && c.queue->getPoint(c.next, offset, value) != kResultOk) ++c.next;
+      // A point that cannot be read, or holds no finite value, is skipped.
+      while (c.next < c.points && (c.queue->getPoint(c.next, offset, value) != kResultOk || !std::isfinite(value)))
+        ++c.next;
       if (c.next >= c.points || offset > upToOffset) continue;
       if (!earliest || offset < earliestOffset) {
         earliest = &c;
@@ -317,16 +336,16 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
   if (!data.processContext) {
     // Nothing renders: the controllers take their values at once.
     playControllerPoints(std::numeric_limits<int32>::max(), false);
-    silenceOutputs(data);
+    silenceOutputs(data, processSetup.symbolicSampleSize, static_cast<int32>(audioOutputs.size()));
     return kResultOk;
   }
   followTransport(*data.processContext);
   engine.prepareBlock(data.processContext->tempo);
 
   if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || data.outputs[0].numChannels != 2
-      || data.symbolicSampleSize != kSample32 || !data.inputEvents) {
+      || data.symbolicSampleSize != processSetup.symbolicSampleSize || !data.inputEvents) {
     playControllerPoints(std::numeric_limits<int32>::max(), false);
-    silenceOutputs(data);
+    silenceOutputs(data, processSetup.symbolicSampleSize, static_cast<int32>(audioOutputs.size()));
     return kResultOk;
   }
 

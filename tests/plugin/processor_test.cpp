@@ -145,22 +145,18 @@ TEST(ParameterIntake, HostValuesAreStoredByTheParametersForm)
       {27, 0.3, 0.3},
       {7, 0.0, 0.0},
       {49, 1.0, 1.0},
-      // values that are not numbers or lie outside [0, 1]
-      {0, nan, 0},
-      {6, nan, 0},
-      {33, nan, 0},
-      {7, nan, 0.0},
-      {27, nan, 0.0},
-      {7, inf, 1.0},
-      {26, -inf, 0.0},
+      // values outside [0, 1] (values that are not finite change nothing:
+      // NonFinitePointsChangeNothing)
       {39, 1.5, 1.0},
       {16, -0.5, 0.0},
-      {6, inf, 11},
-      {6, -inf, 0},
       {32, 1e300, 4},
       {32, -1e300, 0},
       {5, -0.25, 0},
-      {0, inf, 1},
+      {7, 1e300, 1.0},
+      {26, -1e300, 0.0},
+      {6, 1e300, 11},
+      {6, -1e300, 0},
+      {0, 1e300, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id) + ", value " + std::to_string(c.value));
@@ -169,6 +165,64 @@ TEST(ParameterIntake, HostValuesAreStoredByTheParametersForm)
     Block(32).change(c.id, c.value).processWith(processor);
     EXPECT_EQ(StateImage(processor.stateBytes()).get(static_cast<int32_t>(c.id)), c.stored);
   }
+}
+
+// A point that is not a finite number changes nothing, for every id: the
+// sound goes on as it does without the point, and the state reads back as
+// before. The value before lies away from where not-a-number and the
+// infinities used to land (0 and 1), so a point that moved it shows.
+TEST(ParameterIntake, NonFinitePointsChangeNothing)
+{
+  for (ParamID id = 0; id < 58; ++id) {
+    for (double value : {nan, inf, -inf}) {
+      SCOPED_TRACE("id " + std::to_string(id) + ", value " + std::to_string(value));
+      const ParamValue before = value > 0 ? 0.4 : 0.6;
+      Processor with;
+      Processor without;
+      for (Processor* p : {&with, &without}) {
+        Block first(512);
+        first.change(id, before).noteOn(1, 57).noteOn(2, 64);
+        first.processWith(*p);
+      }
+      // The notes end after the point, so that the pedal's value is heard.
+      Block pointed(512);
+      pointed.change(id, value, 100).noteOff(1, 57, 200).noteOff(2, 64, 200);
+      pointed.processWith(with);
+      Block plain(512);
+      plain.noteOff(1, 57, 200).noteOff(2, 64, 200);
+      plain.processWith(without);
+      EXPECT_EQ(pointed.left.samples(), plain.left.samples());
+      EXPECT_EQ(with.stateBytes(), without.stateBytes());
+      for (int b = 0; b < 3; ++b) {
+        Block a(512);
+        Block c(512);
+        a.processWith(with);
+        c.processWith(without);
+        EXPECT_EQ(a.left.samples(), c.left.samples()) << "block " << b;
+      }
+    }
+  }
+}
+
+// Non-finite points among finite ones: the queue's last finite point wins
+// for a sound parameter, and a controller plays its finite points alone.
+TEST(ParameterIntake, ANonFiniteLastPointLeavesTheFiniteOneBeforeIt)
+{
+  Processor processor;
+  Block block(512);
+  block.change(27, 0.7, 0).change(27, nan, 300);
+  block.processWith(processor);
+  EXPECT_EQ(StateImage(processor.stateBytes()).get(27), 0.7);
+
+  Processor mixed;
+  Processor finite;
+  Block a(512);
+  a.noteOn(1, 60).change(56, 0.8, 0).change(56, inf, 200).change(56, 0.3, 300).change(56, nan, 400);
+  a.processWith(mixed);
+  Block b(512);
+  b.noteOn(1, 60).change(56, 0.8, 0).change(56, 0.3, 300);
+  b.processWith(finite);
+  EXPECT_EQ(a.left.samples(), b.left.samples());
 }
 
 TEST(ParameterIntake, TheLastPointOfAQueueWins)

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ZembrelTest {
 namespace {
@@ -142,6 +144,68 @@ TEST(BlockSizes, AVeryLargeBlockIsRenderedInFull)
   EXPECT_TRUE(clean(block));
   const auto tail = block.left.samples();
   EXPECT_TRUE(std::any_of(tail.end() - 1000, tail.end(), [](float v) { return v != 0.0f; }));
+}
+
+// Blocks whose shape differs from the setup (32-bit samples, blocks of up
+// to 512): each renders, or silences exactly the samples it claims, inside
+// the buffers the host passed. Each buffer and the host's arrays are heap
+// blocks of their own, so AddressSanitizer sees a write past any of them,
+// and the channels' guards show one in every build.
+TEST(OddBlocks, WriteOnlyInsideTheHostsBuffers)
+{
+  struct Case {
+    const char* name;
+    int32 sampleSize;
+    int32 samples;
+    int32 channels;
+    int32 claimedBuses; // numOutputs; the host's array holds one bus
+    bool context;
+    bool renders; // else exactly `samples` floats of silence per channel
+  };
+  const Case cases[] = {
+      {"64-bit flag", kSample64, 256, 2, 1, true, false},
+      {"64-bit flag without a context", kSample64, 256, 2, 1, false, false},
+      {"64-bit flag on a long block", kSample64, 100000, 2, 1, true, false},
+      {"unknown sample size", 3, 256, 2, 1, true, false},
+      {"longer than the setup's blocks", kSample32, 4096, 2, 1, true, true},
+      {"one channel", kSample32, 256, 1, 1, true, false},
+      {"three channels", kSample32, 256, 3, 1, true, false},
+      {"more buses claimed than passed", kSample32, 256, 2, 3, true, true},
+      {"more buses claimed, 64-bit flag", kSample64, 256, 2, 3, true, false},
+      {"more buses claimed, no context", kSample32, 256, 2, 3, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Processor processor(48000.0, 512);
+    std::vector<GuardedChannel> channels;
+    channels.reserve(static_cast<size_t>(c.channels));
+    for (int32 k = 0; k < c.channels; ++k) channels.emplace_back(static_cast<size_t>(c.samples));
+    auto pointers = std::make_unique<float*[]>(static_cast<size_t>(c.channels));
+    for (int32 k = 0; k < c.channels; ++k) pointers[static_cast<size_t>(k)] = channels[static_cast<size_t>(k)].data();
+    auto bus = std::make_unique<AudioBusBuffers[]>(1);
+    bus[0].numChannels = c.channels;
+    bus[0].channelBuffers32 = pointers.get();
+
+    Block block(c.samples);
+    block.noteOn(1, 60).noteOn(2, 67);
+    ProcessData data = block.processData(processor);
+    data.outputs = bus.get();
+    data.numOutputs = c.claimedBuses;
+    data.symbolicSampleSize = c.sampleSize;
+    if (!c.context) data.processContext = nullptr;
+    ASSERT_EQ(processor.audio().process(data), kResultOk);
+
+    for (int32 k = 0; k < c.channels; ++k) {
+      const GuardedChannel& channel = channels[static_cast<size_t>(k)];
+      EXPECT_TRUE(channel.guardsIntact()) << "channel " << k;
+      EXPECT_TRUE(channel.allFinite()) << "channel " << k;
+      if (c.renders)
+        EXPECT_TRUE(channel.anyNonZero()) << "channel " << k;
+      else
+        EXPECT_TRUE(channel.allEqual(0.0f)) << "channel " << k;
+    }
+    expectCleanBlocks(processor, 2);
+  }
 }
 
 TEST(SampleRates, TheExtremesOfTheAcceptedRangeRenderFinitely)
