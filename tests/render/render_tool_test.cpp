@@ -678,6 +678,63 @@ TEST_F(RenderTool, EachBadInputGetsItsErrorAndLeavesNoOutput)
   }
 }
 
+// Text from files and options reaches the terminal as visible escapes: what
+// the tool prints is printable ASCII and line ends only, since none of these
+// inputs holds a character that a terminal shows as it is.
+TEST_F(RenderTool, EchoedFileAndOptionTextPutsNoControlCharacterOnTheTerminal)
+{
+  const auto onlyPrintable = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); });
+  };
+  writeBytes(scratch.file("short.mid"),
+             midiFile(0, 480, {TrackEvents().noteOn(0, 0, 60, 90).noteOff(240, 0, 60).endOfTrack().bytes()}));
+  struct Case {
+    const char* name;
+    std::string settingsFile; // written to sound.txt when not empty
+    std::vector<std::string> arguments;
+    const char* shown; // in what the tool printed
+  };
+  const std::string sound = scratch.file("sound.txt");
+  const Case cases[] = {
+      {"a screen clear and a title in a settings file",
+       "\x1b[2J\x1b]0;owned\x07"
+       "Cutoff = 1\n",
+       {"--set-file", sound, "-o", scratch.file("a.wav")},
+       "\\x1b[2J\\x1b]0;owned\\x07Cutoff"},
+      {"backspace, DEL and a carriage return in a value",
+       "Cutoff = 5\b\b\x7f"
+       "00\r0\n",
+       {"--set-file", sound, "-o", scratch.file("b.wav")},
+       "5\\x08\\x08\\x7f00\\x0d0"},
+      {"broken bytes in a title", "\xff\xfe\xc0 = 1\n", {"--set-file", sound, "-o", scratch.file("c.wav")}, "???"},
+      {"a bidirectional override in a title",
+       "\u202eCutoff = 1\n",
+       {"--set-file", sound, "-o", scratch.file("d.wav")},
+       "\\u202eCutoff"},
+      {"a C1 control in an option", "", {"--set", "Cut\u009boff=1", "-o", scratch.file("e.wav")}, "Cut\\u009boff"},
+      {"a missing MIDI file's name",
+       "",
+       {scratch.file("no\x1b[8m.mid"), "-o", scratch.file("f.wav")},
+       "no\\x1b[8m.mid"},
+      {"the summary line's output name",
+       "",
+       {scratch.file("short.mid"), "-o", scratch.file("out\x1b[31m\u202e.wav")},
+       "out\\x1b[31m\\u202e.wav"},
+      {"a saved preset's name",
+       "",
+       {"--save-preset", scratch.file("p\x1b]0;x\x07.vstpreset")},
+       "p\\x1b]0;x\\x07.vstpreset: preset saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.settingsFile.empty()) std::ofstream(sound, std::ios::binary) << c.settingsFile;
+    const ToolRun result = run(c.arguments);
+    const std::string printed = result.out + result.err;
+    EXPECT_TRUE(onlyPrintable(printed)) << printed;
+    EXPECT_NE(printed.find(c.shown), std::string::npos) << printed;
+  }
+}
+
 TEST_F(RenderTool, NoOutputMayReplaceAnInput)
 {
   const std::string midi = scratch.file("song.mid");

@@ -3,6 +3,7 @@
 
 #include "bundlepath.h"
 #include "demophrase.h"
+#include "echotext.h"
 #include "hosterror.h"
 #include "levelmeter.h"
 #include "midifile.h"
@@ -69,7 +70,14 @@ void installSignalHandlers()
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "%s: warning: %s\n", programName, message.c_str()); }
+// Every message goes out through printableText: the names, paths and values
+// in it may come from any file or option.
+void warn(const std::string& message)
+{
+  std::fprintf(stderr, "%s: warning: %s\n", programName, printableText(message).c_str());
+}
+
+void reportError(const char* message) { std::fprintf(stderr, "%s: %s\n", programName, printableText(message).c_str()); }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -163,9 +171,9 @@ void printSummary(std::FILE* to, const RenderOptions& options, const std::string
 {
   const double seconds = double(meter.frames()) / options.sampleRate;
   const double speed = wallSeconds > 0.0 ? seconds / wallSeconds : 0.0;
-  std::fprintf(to, "%s: %.2f s, %d Hz %s, peak %s, RMS %s, rendered %.*fx faster than real time\n", name.c_str(),
-               seconds, options.sampleRate, formatName(options.format), decibelsText(meter.peak()).c_str(),
-               decibelsText(meter.rms()).c_str(), speed < 10.0 ? 1 : 0, speed);
+  std::fprintf(to, "%s: %.2f s, %d Hz %s, peak %s, RMS %s, rendered %.*fx faster than real time\n",
+               printableText(name).c_str(), seconds, options.sampleRate, formatName(options.format),
+               decibelsText(meter.peak()).c_str(), decibelsText(meter.rms()).c_str(), speed < 10.0 ? 1 : 0, speed);
 }
 
 // Where the tool's own report goes: not into a file it writes.
@@ -263,7 +271,7 @@ int run(const std::vector<std::string>& arguments)
     savePreset(instance, options.presetOut);
     if (!options.quiet)
       std::fprintf(messageStream(options), "%s: preset saved\n",
-                   options.presetOut == "-" ? "standard output" : options.presetOut.c_str());
+                   options.presetOut == "-" ? "standard output" : printableText(options.presetOut).c_str());
   }
   if (options.output.empty()) return 0;
 
@@ -280,13 +288,13 @@ int main(int argc, char** argv)
   try {
     return run(arguments);
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    reportError(error.what());
     return 2;
   } catch (const Interrupted&) {
     std::fprintf(stderr, "\n%s: interrupted; no file was written\n", programName);
     return 130;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    reportError(error.what());
     return 1;
   }
 }

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "echotext.h"
 #include "numbertext.h"
 
 #include <cerrno>
@@ -175,7 +176,7 @@ std::string usageText(const std::string& defaultPlugin, const std::vector<std::s
 {
   std::string folders;
   for (size_t i = 0; i < presetFolders.size(); ++i)
-    folders += "                             " + presetFolders[i] + "\n";
+    folders += "                             " + printableText(presetFolders[i]) + "\n";
   return "Usage: zembrel-render [options] [MIDIFILE]\n"
          "\n"
          "Plays a Standard MIDI File (format 0 or 1, also inside an RMID file)\n"
@@ -210,7 +211,7 @@ std::string usageText(const std::string& defaultPlugin, const std::vector<std::s
            "Other:\n"
            "  --plugin PATH            the .vst3 bundle to load\n"
            "                           (default "
-         + defaultPlugin
+         + printableText(defaultPlugin)
          + ")\n"
            "  -q, --quiet              no progress bar and no summary line\n"
            "  -h, --help               this text\n"
