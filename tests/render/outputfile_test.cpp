@@ -165,20 +165,30 @@ TEST(OutputFile, AReplacedFileIsANewFileAndAHardLinkTheSameOne)
 
 TEST(OutputFile, AnAbandonedWriteLeavesTheOldFileAndNoTemporaryOne)
 {
-  for (bool hardLinked : {false, true}) {
-    SCOPED_TRACE(hardLinked ? "hard-linked" : "single name");
-    ScratchDirectory scratch;
-    writeText(scratch.file("take.bin"), oldBytes);
-    if (hardLinked) ::link(scratch.file("take.bin").c_str(), scratch.file("other.bin").c_str());
-    const std::vector<std::string> before = scratch.entries();
-    {
-      OutputFile file(scratch.file("take.bin"));
-      ASSERT_EQ(::write(file.descriptor(), newBytes.data(), newBytes.size()), ssize_t(newBytes.size()));
-      EXPECT_EQ(file.temporaryPath().rfind(scratch.path() + "/.take.bin.", 0), 0u) << file.temporaryPath();
+  for (auto temporary : {OutputFile::Temporary::unnamedWherePossible, OutputFile::Temporary::hiddenName}) {
+    const bool unnamed = temporary == OutputFile::Temporary::unnamedWherePossible;
+    for (bool hardLinked : {false, true}) {
+      SCOPED_TRACE(std::string(hardLinked ? "hard-linked" : "single name") + (unnamed ? ", unnamed" : ", hidden"));
+      ScratchDirectory scratch;
+      writeText(scratch.file("take.bin"), oldBytes);
+      if (hardLinked) ::link(scratch.file("take.bin").c_str(), scratch.file("other.bin").c_str());
+      const std::vector<std::string> before = scratch.entries();
+      {
+        OutputFile file(scratch.file("take.bin"), temporary);
+        ASSERT_EQ(::write(file.descriptor(), newBytes.data(), newBytes.size()), ssize_t(newBytes.size()));
+        // The folders of the tests are on file systems with O_TMPFILE.
+        EXPECT_EQ(file.temporaryIsUnnamed(), unnamed);
+        if (unnamed) {
+          EXPECT_EQ(file.temporaryPath(), "");
+          EXPECT_EQ(scratch.entries(), before) << "nothing beside the file while it is written";
+        } else {
+          EXPECT_EQ(file.temporaryPath().rfind(scratch.path() + "/.take.bin.", 0), 0u) << file.temporaryPath();
+        }
+        EXPECT_EQ(fileContents(scratch.file("take.bin")), oldBytes);
+      }
       EXPECT_EQ(fileContents(scratch.file("take.bin")), oldBytes);
+      EXPECT_EQ(scratch.entries(), before);
     }
-    EXPECT_EQ(fileContents(scratch.file("take.bin")), oldBytes);
-    EXPECT_EQ(scratch.entries().size(), before.size());
   }
 }
 

@@ -52,6 +52,9 @@ protected:
   // Starts a long render, sends it signal once its file exists and checks
   // that it ends with 130 and leaves nothing behind.
   void interruptRender(const ScratchDirectory& place, int signal);
+  // Starts a render of half an hour into place/long.wav and returns once it
+  // writes samples; 0 if it never did.
+  pid_t startLongRender(const ScratchDirectory& place, const std::string& errPath);
 
   ScratchDirectory scratch;
   ScratchDirectory logs;
@@ -449,7 +452,23 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNoFile)
   }
 }
 
-void RenderTool::interruptRender(const ScratchDirectory& place, int signal)
+// Whether process pid has a file in directory open with something in it:
+// the render's output, which may have no name in the folder.
+bool writesInto(pid_t pid, const std::string& directory)
+{
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    struct stat info {};
+    if (target.rfind(directory + "/", 0) == 0 && target.find(".mid") == std::string::npos
+        && ::stat(entry.path().c_str(), &info) == 0 && info.st_size > 0)
+      return true;
+  }
+  return false;
+}
+
+pid_t RenderTool::startLongRender(const ScratchDirectory& place, const std::string& errPath)
 {
   // Half an hour of one held note: far longer than it takes to interrupt.
   writeBytes(place.file("long.mid"),
@@ -461,26 +480,52 @@ void RenderTool::interruptRender(const ScratchDirectory& place, int signal)
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string errPath = logs.file("stderr.log");
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-
-  // Interrupt once the render has begun, that is once its file exists.
-  bool started = false;
-  for (int attempt = 0; attempt < 6000 && !started; ++attempt) {
-    started = place.entries().size() > 1;
-    if (!started) ::usleep(10000);
+  if (spawned != 0) return 0;
+  for (int attempt = 0; attempt < 6000; ++attempt) {
+    if (writesInto(pid, place.path())) return pid;
+    ::usleep(10000);
   }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return 0;
+}
+
+void RenderTool::interruptRender(const ScratchDirectory& place, int signal)
+{
+  const std::string errPath = logs.file("stderr.log");
+  const pid_t pid = startLongRender(place, errPath);
+  ASSERT_NE(pid, 0) << "the render never began";
   ::kill(pid, signal);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(started) << "the render never began";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_NE(fileContents(errPath).find("interrupted; no file was written"), std::string::npos) << fileContents(errPath);
   EXPECT_EQ(place.entries(), std::vector<std::string> {"long.mid"});
+}
+
+// A render killed outright cleans nothing up itself: its samples went into
+// a file without a name, which goes with the process.
+TEST_F(RenderTool, AKilledRenderLeavesTheOldFileAsItWasAndNothingBesideIt)
+{
+  ScratchDirectory place;
+  const std::string old = "the render before\n";
+  std::ofstream(place.file("long.wav"), std::ios::binary) << old;
+  const pid_t pid = startLongRender(place, logs.file("stderr.log"));
+  ASSERT_NE(pid, 0) << "the render never began";
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(fileContents(place.file("long.wav")), old);
+  std::vector<std::string> entries = place.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string> {"long.mid", "long.wav"}));
 }
 
 // Each bad input: the files it needs, the arguments, what the one-line

@@ -91,8 +91,9 @@ TEST(WavWriter, TheFileAppearsOnlyWhenCommitted)
     WavWriter writer(path, 44100, SampleFormat::pcm24);
     writer.write(samples.data(), samples.data(), samples.size());
     EXPECT_FALSE(fileExists(path));
-    EXPECT_TRUE(fileExists(writer.temporaryPath()));
-    EXPECT_EQ(writer.temporaryPath().rfind(scratch.path() + "/.", 0), 0u) << "hidden, in the same directory";
+    // The samples go into a file that has no name yet.
+    EXPECT_EQ(writer.temporaryPath(), "");
+    EXPECT_TRUE(scratch.entries().empty());
   }
   EXPECT_FALSE(fileExists(path));
   EXPECT_TRUE(scratch.entries().empty());

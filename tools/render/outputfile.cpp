@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -132,17 +133,17 @@ void keepOwnerAndGroup(int descriptor, uid_t owner, gid_t group)
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : shownName(path)
+OutputFile::OutputFile(const std::string& path, Temporary temporaryKind) : shownName(path)
 {
   try {
-    open(path);
+    open(path, temporaryKind);
   } catch (...) {
     release();
     throw;
   }
 }
 
-void OutputFile::open(const std::string& path)
+void OutputFile::open(const std::string& path, Temporary temporaryKind)
 {
   if (path == "-") {
     shownName = "standard output";
@@ -165,7 +166,7 @@ void OutputFile::open(const std::string& path)
       if (!resolved) throw OutputError("cannot write " + path + ": " + errorText());
       const std::string real = resolved;
       std::free(resolved);
-      openBesideRegularFile(real, &info);
+      openBesideRegularFile(real, &info, temporaryKind);
     } else if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
       openStream(path);
     } else {
@@ -174,10 +175,10 @@ void OutputFile::open(const std::string& path)
     return;
   }
   if (errno != ENOENT) throw OutputError("cannot write " + path + ": " + errorText());
-  openBesideRegularFile(endOfLinkChain(path), nullptr);
+  openBesideRegularFile(endOfLinkChain(path), nullptr, temporaryKind);
 }
 
-void OutputFile::openBesideRegularFile(const std::string& file, const struct stat* existing)
+void OutputFile::openBesideRegularFile(const std::string& file, const struct stat* existing, Temporary temporaryKind)
 {
   target = file;
   // A file the user may not write is refused before the render rather than
@@ -205,6 +206,17 @@ void OutputFile::openBesideRegularFile(const std::string& file, const struct sta
   }
 
   const std::string directory = directoryOf(target);
+  if (temporaryKind == Temporary::unnamedWherePossible) {
+    // Linked in at commit through /proc/self/fd, so only where that is
+    // there; open applies the umask to the mode as for any new file.
+    fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
+      unnamed = true;
+      return;
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
   const std::string pattern = directory + "/." + fileNameOf(target) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -269,7 +281,7 @@ void OutputFile::commit()
       const int closed = ::close(destination);
       destination = -1;
       if (closed != 0) throw OutputError(failure + errorText());
-      ::unlink(temporary.c_str());
+      if (!unnamed) ::unlink(temporary.c_str());
       break;
     }
 
@@ -278,7 +290,9 @@ void OutputFile::commit()
         keepOwnerAndGroup(fd, ownerId, groupId);
         ::fchmod(fd, mode);
       }
-      if (::fsync(fd) != 0 || ::close(fd) != 0) {
+      if (::fsync(fd) != 0) throw OutputError(failure + errorText());
+      if (unnamed) linkUnnamedOverTarget();
+      if (::close(fd) != 0) {
         fd = -1;
         throw OutputError(failure + errorText());
       }
@@ -288,6 +302,28 @@ void OutputFile::commit()
       break;
   }
   committed = true;
+}
+
+// The unnamed file gets a hidden name beside the target, which the rename
+// of commit then moves over it: a link cannot replace a file, and the
+// rename keeps the replacement atomic. Only a kill between the two steps
+// leaves the hidden name behind.
+void OutputFile::linkUnnamedOverTarget()
+{
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  const std::string prefix = directoryOf(target) + "/." + fileNameOf(target) + ".";
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int k = 0; k < 6; ++k) name += letters[random() % (sizeof letters - 1)];
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary = name;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw OutputError("cannot write " + shownName + ": " + errorText());
 }
 
 void writeOutputFile(const std::string& path, const void* data, size_t size)

@@ -17,9 +17,12 @@ public:
 // Where a rendered WAV file or a saved preset goes. The bytes are written
 // into descriptor() and reach the path the user named only at commit, in
 // the way that changes nothing else:
-// - a regular file (new or existing) is written under a hidden temporary
-//   name in its folder and renamed over it, so that a failed or interrupted
-//   write leaves the old file untouched; an existing file keeps its mode
+// - a regular file (new or existing) is written into a temporary file in
+//   its folder that has no name (O_TMPFILE) until commit links it in and
+//   renames it over the old one, so that a failed, interrupted or killed
+//   write leaves the old file untouched and nothing beside it; where the
+//   file system has no such files, the temporary file has a hidden name
+//   instead, which only a kill leaves behind; an existing file keeps its mode
 //   (less the set-user-id and set-group-id bits) and, where the process may
 //   set them, its owner and group;
 // - a regular file with more than one name (a hard link) is rewritten in
@@ -39,9 +42,14 @@ public:
   // refused before they start.
   static constexpr uint64_t memoryLimitBytes = uint64_t(1) << 30;
 
+  enum class Temporary {
+    unnamedWherePossible,
+    hiddenName, // as on a file system without O_TMPFILE
+  };
+
   // path "-" is standard output. Throws OutputError when the path cannot
   // be written.
-  explicit OutputFile(const std::string& path);
+  explicit OutputFile(const std::string& path, Temporary temporaryKind = Temporary::unnamedWherePossible);
   ~OutputFile(); // removes the temporary file unless committed
 
   OutputFile(const OutputFile&) = delete;
@@ -52,8 +60,10 @@ public:
 
   // The path as given, or "standard output".
   const std::string& name() const { return shownName; }
-  // Empty when the bytes are held in memory.
+  // Empty when the bytes are held in memory or the temporary file has no
+  // name.
   const std::string& temporaryPath() const { return temporary; }
+  bool temporaryIsUnnamed() const { return unnamed; }
   bool heldInMemory() const { return kind == Kind::stream; }
   // Standard output, also when named by a path such as /dev/stdout: the
   // tool's own messages must then go elsewhere.
@@ -65,16 +75,18 @@ public:
 private:
   enum class Kind { replaced, rewrittenInPlace, stream };
 
-  void open(const std::string& path);
+  void open(const std::string& path, Temporary temporaryKind);
   void release(); // closes what is open, removes an uncommitted temporary file
-  void openBesideRegularFile(const std::string& target, const struct stat* existing);
+  void openBesideRegularFile(const std::string& target, const struct stat* existing, Temporary temporaryKind);
+  void linkUnnamedOverTarget();
   void openStream(const std::string& path);
   void openScratchInMemory();
 
   std::string shownName;
   Kind kind = Kind::replaced;
   std::string target;    // the regular file that commit writes
-  std::string temporary; // replaced or rewrittenInPlace
+  std::string temporary; // replaced or rewrittenInPlace, when it has a name
+  bool unnamed = false;  // replaced or rewrittenInPlace: O_TMPFILE
   int fd = -1;
   int destination = -1; // stream, rewrittenInPlace: where commit writes
   bool ownsDestination = false;
