@@ -3,6 +3,7 @@
 #include "dsp/denormalmode.h"
 #include "parameter/parameterconversion.h"
 #include "parameter/parameterstate.h"
+#include "parameter/scales.h"
 #include "plugids.h"
 
 #include "pluginterfaces/base/ibstream.h"
@@ -29,6 +30,18 @@ namespace {
 // The upper bound leaves room for the validator's 1.2 MHz test rate.
 constexpr double minSampleRate = 1000.0;
 constexpr double maxSampleRate = 1.0e7;
+
+// After its note-off a voice rings for the release time set now (release
+// and closing fade together; releasing voices follow a change of it). The
+// margin on top covers the parameters' 40 ms ramps, the steal ring's 5 ms
+// fade and the output's DC blocker (a 5 Hz high-pass, 32 ms time constant),
+// whose decay takes 0.37 s to fall from full scale below -100 dBFS.
+uint32 tailSamplesFor(double gainRelease, double sampleRate)
+{
+  constexpr double marginSeconds = 0.4;
+  const double samples = std::ceil((Ondrel::Scales::envelopeR.map(gainRelease) + marginSeconds) * sampleRate);
+  return samples < double(kInfiniteTail) ? static_cast<uint32>(samples) : kInfiniteTail - 1;
+}
 
 size_t bytesPerSample(int32 symbolicSampleSize)
 {
@@ -118,6 +131,7 @@ tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context)
 
   addAudioOutput(STR16("StereoOutput"), SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
   addEventInput(STR16("EventInput"), 1, kMain, BusInfo::kDefaultActive);
+  updateTail(engine.parameters);
   return kResultOk;
 }
 
@@ -138,17 +152,26 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state)
 tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                      SpeakerArrangement* outputs, int32 numOuts)
 {
-  // Only a matching one-in, one-out proposal reaches the base class, which
-  // refuses it too, since there is no input bus: the output stays stereo.
-  if (numIns == 1 && numOuts == 1 && inputs && outputs && inputs[0] == outputs[0])
-    return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+  // The one arrangement there is, no input and a stereo output, is taken;
+  // every other proposal is refused, and the output stays stereo.
+  (void)inputs;
+  if (numIns == 0 && numOuts == 1 && outputs && outputs[0] == SpeakerArr::kStereo) return kResultTrue;
   return kResultFalse;
 }
 
 tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup)
 {
   if (!(setup.sampleRate >= minSampleRate && setup.sampleRate <= maxSampleRate)) return kInvalidArgument;
-  return AudioEffect::setupProcessing(setup);
+  const tresult result = AudioEffect::setupProcessing(setup);
+  if (result == kResultOk) updateTail(latestParameters());
+  return result;
+}
+
+uint32 PLUGIN_API PlugProcessor::getTailSamples() { return tailSamples.load(std::memory_order_relaxed); }
+
+void PlugProcessor::updateTail(const ParameterBlock& block)
+{
+  tailSamples.store(tailSamplesFor(block.gainRelease, processSetup.sampleRate), std::memory_order_relaxed);
 }
 
 const ParameterBlock& PlugProcessor::latestParameters()
@@ -171,6 +194,7 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream* stream)
 
   loadedState = block;
   ++loadedStateNumber;
+  updateTail(block);
   StampedParameterBlock& slot = pending.writeSlot();
   slot.block = block;
   slot.stateNumber = loadedStateNumber;
@@ -332,6 +356,7 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
   adoptPendingState();
   takeParameterChanges(data.inputParameterChanges);
   publishParameters();
+  updateTail(engine.parameters);
 
   if (!data.processContext) {
     // Nothing renders: the controllers take their values at once.

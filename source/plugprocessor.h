@@ -7,6 +7,7 @@
 #include "public.sdk/source/vst/vstaudioeffect.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace Steinberg {
@@ -35,6 +36,7 @@ public:
   tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs,
                                         int32 numOuts) override;
   tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override;
+  uint32 PLUGIN_API getTailSamples() override;
   tresult PLUGIN_API process(Vst::ProcessData& data) override;
 
 private:
@@ -52,11 +54,15 @@ private:
 
   // Main thread: the block getState would write now.
   const ParameterBlock& latestParameters();
+  // Any thread: what getTailSamples says for the block's release.
+  void updateTail(const ParameterBlock& block);
 
   // ProcessContext state flags of the last block that had a context; 0 at
   // construction and after deactivation, so the next playing block restarts
   // the LFO.
   uint64_t previousTransportState = 0;
+  // Read by hosts from any thread.
+  std::atomic<uint32> tailSamples {0};
   SynthEngine engine;
 
   // Audio thread: this block's queues of the MIDI-played controllers and

@@ -1,6 +1,7 @@
 // The processor at the module boundary: buses, setup, parameter intake,
 // notes, blocks that render nothing, bypass and the transport.
 
+#include "parameter/scales.h"
 #include "scriptedinput.h"
 #include "statelayout.h"
 #include "testhost.h"
@@ -42,24 +43,84 @@ TEST(ProcessorBuses, OneStereoOutputAndOneEventInput)
   EXPECT_EQ(events.flags, static_cast<uint32>(BusInfo::kDefaultActive));
 
   EXPECT_EQ(processor.audio().getLatencySamples(), 0u);
-  EXPECT_EQ(processor.audio().getTailSamples(), 0u);
 }
 
-TEST(ProcessorBuses, EveryArrangementProposalIsRefusedAndTheOutputStaysStereo)
+// The arrangement it has, no input and one stereo output, is accepted, as
+// the SDK documents for the current arrangement; every other is refused,
+// and the output stays stereo.
+TEST(ProcessorBuses, OnlyTheStereoOutputItHasIsAccepted)
 {
-  Processor processor;
   SpeakerArrangement stereo = SpeakerArr::kStereo;
   SpeakerArrangement mono = SpeakerArr::kMono;
+  SpeakerArrangement surround = SpeakerArr::k51;
   SpeakerArrangement stereoIn = SpeakerArr::kStereo;
-  IAudioProcessor& audio = processor.audio();
-  EXPECT_EQ(audio.setBusArrangements(&stereoIn, 1, &stereo, 1), kResultFalse);
-  EXPECT_EQ(audio.setBusArrangements(nullptr, 0, &stereo, 1), kResultFalse);
-  EXPECT_EQ(audio.setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);
-  EXPECT_EQ(audio.setBusArrangements(&mono, 1, &mono, 1), kResultFalse);
-  EXPECT_EQ(audio.setBusArrangements(nullptr, 1, nullptr, 1), kResultFalse);
-  SpeakerArrangement now = 0;
-  ASSERT_EQ(audio.getBusArrangement(kOutput, 0, now), kResultOk);
-  EXPECT_EQ(now, SpeakerArr::kStereo);
+  SpeakerArrangement twoStereo[] = {SpeakerArr::kStereo, SpeakerArr::kStereo};
+  struct Case {
+    const char* name;
+    SpeakerArrangement* inputs;
+    int32 numIns;
+    SpeakerArrangement* outputs;
+    int32 numOuts;
+    tresult result;
+  };
+  const Case cases[] = {
+      {"the one it has", nullptr, 0, &stereo, 1, kResultTrue},
+      {"with a stereo input", &stereoIn, 1, &stereo, 1, kResultFalse},
+      {"a mono output", nullptr, 0, &mono, 1, kResultFalse},
+      {"5.1", nullptr, 0, &surround, 1, kResultFalse},
+      {"mono in and out", &mono, 1, &mono, 1, kResultFalse},
+      {"two outputs", nullptr, 0, twoStereo, 2, kResultFalse},
+      {"no output", nullptr, 0, nullptr, 0, kResultFalse},
+      {"an output count without its array", nullptr, 1, nullptr, 1, kResultFalse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Processor processor;
+    IAudioProcessor& audio = processor.audio();
+    EXPECT_EQ(audio.setBusArrangements(c.inputs, c.numIns, c.outputs, c.numOuts), c.result);
+    SpeakerArrangement now = 0;
+    ASSERT_EQ(audio.getBusArrangement(kOutput, 0, now), kResultOk);
+    EXPECT_EQ(now, SpeakerArr::kStereo);
+  }
+}
+
+// The tail a host waits for after the last note-off: long enough that the
+// output is silent afterwards (below -100 dBFS), at most half a second
+// beyond the release time, and following a change of the release.
+TEST(ProcessorTail, CoversTheReleaseSetNowAndNoMore)
+{
+  struct Case {
+    double release; // normalized
+    double rate;
+  };
+  const Case cases[] = {{0.0, 48000.0}, {0.3, 48000.0}, {0.5, 44100.0}, {0.7, 96000.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("release " + std::to_string(c.release) + " at " + std::to_string(c.rate));
+    Processor processor(c.rate, 512);
+    Block first(512, c.rate);
+    first.change(25, c.release).noteOn(1, 60, 1.0f);
+    first.processWith(processor);
+    const uint32 tail = processor.audio().getTailSamples();
+    const double releaseSeconds = Ondrel::Scales::envelopeR.map(c.release);
+    EXPECT_GE(tail, releaseSeconds * c.rate);
+    EXPECT_LE(tail, (releaseSeconds + 0.5) * c.rate);
+
+    Block off(512, c.rate);
+    off.noteOff(1, 60);
+    off.processWith(processor);
+    // The note-off block's samples count towards the tail.
+    for (uint32 rendered = 512; rendered < tail; rendered += 512) Block(512, c.rate).processWith(processor);
+    for (int b = 0; b < 4; ++b) {
+      Block after(512, c.rate);
+      after.processWith(processor);
+      EXPECT_TRUE(after.left.isSilent()) << "block " << b << " after the tail";
+    }
+  }
+  Processor processor;
+  Block longer(64);
+  longer.change(25, 1.0);
+  longer.processWith(processor);
+  EXPECT_GE(processor.audio().getTailSamples(), 16.0 * 48000.0);
 }
 
 TEST(ProcessorSetup, OnlyThirtyTwoBitSamplesAndSensibleRates)
