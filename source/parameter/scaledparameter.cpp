@@ -92,20 +92,6 @@ bool ScaledParameter::fromString(const TChar* text, ParamValue& normalized) cons
   return readTyped(row, text, normalized);
 }
 
-ParamValue ScaledParameter::toPlain(ParamValue normalized) const
-{
-  return Synth::throughScale(
-      row.scale, [&](const auto& scale) { return scale.map(normalized); },
-      [&] { return Parameter::toPlain(normalized); });
-}
-
-ParamValue ScaledParameter::toNormalized(ParamValue plain) const
-{
-  return Synth::throughScale(
-      row.scale, [&](const auto& scale) { return scale.reverseMap(plain); },
-      [&] { return Parameter::toNormalized(plain); });
-}
-
 ItemListParameter::ItemListParameter(const Synth::ParameterRow& row, ParamValue defaultNormalized, int32 flags)
   : StringListParameter(reinterpret_cast<const TChar*>(row.title), static_cast<ParamID>(row.id), nullptr, flags,
                         kRootUnitId, shortTitleOf(row))

@@ -8,11 +8,13 @@
 namespace Steinberg {
 namespace Vst {
 
-// A switch or continuous parameter whose plain value comes from its row's
-// scale (the normalized value itself where it has none) and whose text is
-// the row's value text ("800 Hz", "−6.0 dB", "On"), so the host shows what
-// the engine computes from the same normalized value, and takes typed
-// values back in the same words and units.
+// A switch or continuous parameter whose text is the row's value text
+// ("800 Hz", "−6.0 dB", "On"), so the host shows what the engine computes
+// from the same normalized value, and takes typed values back in the same
+// words and units. Its plain value is the normalized value: hosts that lay
+// a plain range out linearly on a slider or an automation lane then follow
+// the row's own curve (a log scale's even steps in pitch or level) instead
+// of spreading Hz, seconds or gain factors evenly.
 class ScaledParameter : public Parameter {
 public:
   // defaultNormalized in [0, 1] is both the default and the initial value.
@@ -22,9 +24,6 @@ public:
   // Refuses what the row's rules refuse; a value out of range is taken as
   // the nearest end.
   bool fromString(const TChar* text, ParamValue& normalized) const override;
-
-  ParamValue toPlain(ParamValue normalized) const override;
-  ParamValue toNormalized(ParamValue plain) const override;
 
   OBJ_METHODS(ScaledParameter, Parameter)
 

@@ -3,6 +3,8 @@
 
 #include "testhost.h"
 
+#include "parameter/parametertable.h"
+
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
@@ -146,20 +148,31 @@ TEST_F(Parameters, AreRegisteredInBlockOrderWithTheirInfo)
   }
 }
 
-TEST_F(Parameters, DefaultsMapToThePlainValuesOfTheirScales)
+// A host's plain value is the normalized one (a list's item index), so a
+// host that lays the plain range out linearly follows the plug-in's curves;
+// the scales stay where the texts and the engine read them.
+TEST_F(Parameters, PlainValuesAreNormalizedWhileTheScalesStay)
 {
   for (const auto& expected : expectedParameters) {
     SCOPED_TRACE(expected.title);
-    const double plain = edit.normalizedParamToPlain(expected.id, expected.defaultNormalized);
     if (expected.kind == stepped) {
+      const double plain = edit.normalizedParamToPlain(expected.id, expected.defaultNormalized);
       EXPECT_EQ(plain, std::round(expected.defaultNormalized * expected.stepCount)); // the item index
-    } else if (expected.kind != scaled) {
-      EXPECT_EQ(plain, expected.defaultNormalized);
-    } else if (expected.defaultPlain == 0.0) {
-      EXPECT_NEAR(plain, 0.0, 1e-12);
-    } else {
-      EXPECT_NEAR(plain, expected.defaultPlain, std::abs(expected.defaultPlain) * 5e-7);
+      continue;
     }
+    for (double normalized : {0.0, 0.25, expected.defaultNormalized, 0.6, 1.0}) {
+      const double plain = edit.normalizedParamToPlain(expected.id, normalized);
+      EXPECT_EQ(plain, normalized);
+      EXPECT_EQ(edit.plainParamToNormalized(expected.id, plain), normalized);
+    }
+    if (expected.kind != scaled) continue;
+    const Steinberg::Synth::ParameterRow& row = *Steinberg::Synth::findParameter(static_cast<int32_t>(expected.id));
+    const double plainOfScale = Steinberg::Synth::throughScale(
+        row.scale, [&](const auto& scale) { return scale.map(expected.defaultNormalized); }, [] { return -1.0; });
+    if (expected.defaultPlain == 0.0)
+      EXPECT_NEAR(plainOfScale, 0.0, 1e-12);
+    else
+      EXPECT_NEAR(plainOfScale, expected.defaultPlain, std::abs(expected.defaultPlain) * 5e-7);
   }
 }
 

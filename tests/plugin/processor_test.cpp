@@ -571,7 +571,11 @@ TEST(EarlyEnd, BlocksThatCannotRenderWriteSilenceAndTheNextBlockPlaysOn)
   }
 }
 
-TEST(EarlyEnd, ASixtyFourBitBlockIsSilencedInDoubles)
+// The setup took 32-bit samples, so the buffers hold floats whatever the
+// block claims: a block that claims 64-bit samples gets numSamples floats
+// of silence. Buffers of doubles, as such a host may pass, lose no byte
+// beyond those: half of them is silenced, the rest stays as it was.
+TEST(EarlyEnd, ASixtyFourBitBlockOnA32BitSetupSilencesNoMoreThanItsFloats)
 {
   Processor processor;
   Block block(256);
@@ -586,7 +590,7 @@ TEST(EarlyEnd, ASixtyFourBitBlockIsSilencedInDoubles)
   data.symbolicSampleSize = kSample64;
   ASSERT_EQ(processor.audio().process(data), kResultOk);
   for (size_t i = 0; i < left.size(); ++i) {
-    const bool inside = i >= 4 && i < 4 + 256;
+    const bool inside = i >= 4 && i < 4 + 128;
     EXPECT_EQ(left[i], inside ? 0.0 : 5.0) << i;
     EXPECT_EQ(right[i], inside ? 0.0 : 5.0) << i;
   }

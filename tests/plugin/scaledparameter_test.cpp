@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace Steinberg;
@@ -32,12 +34,16 @@ TEST(ScaledParameter, IdentifiesItselfOverEitherScaleAndWithout)
   }
 }
 
-TEST(ScaledParameter, ConvertsThroughItsScale)
+// The plain value is the normalized one, with or without a scale; the
+// scale shows in the text.
+TEST(ScaledParameter, ItsPlainValueIsTheNormalizedOne)
 {
   ScaledParameter semi(parameterRow(ParameterID::osc1Semi), 0.5, ParameterInfo::kCanAutomate);
-  EXPECT_EQ(semi.toPlain(0.75), 12.0);
-  EXPECT_EQ(semi.toNormalized(-24.0), 0.0);
-  EXPECT_EQ(semi.toNormalized(100.0), 1.0);
+  EXPECT_EQ(semi.toPlain(0.75), 0.75);
+  EXPECT_EQ(semi.toNormalized(0.75), 0.75);
+  String128 text {};
+  semi.toString(0.75, text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), u"+12 st");
   ScaledParameter phase(parameterRow(ParameterID::osc1Phase), 0.0, ParameterInfo::kCanAutomate);
   EXPECT_EQ(phase.toPlain(0.3), 0.3);
   ParamValue v = 0.3;

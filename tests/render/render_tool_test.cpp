@@ -419,7 +419,7 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "| ID | Title | Default | At 0 | At 1 | Exact default |");
+  EXPECT_EQ(line, "| ID | Title | Default | At 0 | At 1 | Normalized default |");
   std::getline(lines, line);
   std::set<int> ids;
   std::vector<std::string> rows;
@@ -432,9 +432,8 @@ TEST_F(RenderTool, ListsEveryParameterWithItsTexts)
   EXPECT_EQ(*ids.begin(), 0);
   EXPECT_EQ(*ids.rbegin(), 57);
   EXPECT_EQ(rows.front(), "| 0 | Bypass | Off | Off | On | 0 |");
-  EXPECT_NE(result.out.find("| 27 | Cutoff | 20.0 kHz | 20.0 Hz | 20.0 kHz | 20000 |"), std::string::npos);
-  EXPECT_NE(result.out.find("| 21 | Gain | \u221217.0 dB | \u2212\u221e dB | +12.0 dB | 0.14172422849593744 |"),
-            std::string::npos);
+  EXPECT_NE(result.out.find("| 27 | Cutoff | 20.0 kHz | 20.0 Hz | 20.0 kHz | 1 |"), std::string::npos);
+  EXPECT_NE(result.out.find("| 21 | Gain | \u221217.0 dB | \u2212\u221e dB | +12.0 dB | 0.5 |"), std::string::npos);
   EXPECT_NE(result.out.find("| 32 | FilterType | LP | LP | Bypass | 0 |"), std::string::npos);
   EXPECT_NE(result.out.find("| 27 | Cutoff | "), std::string::npos);
   EXPECT_NE(result.out.find("| 49 | ModNoise | "), std::string::npos);

@@ -229,11 +229,6 @@ bool PluginInstance::parseValue(ParamID id, const std::string& text, double& nor
   return true;
 }
 
-double PluginInstance::plainValue(ParamID id, double normalized) const
-{
-  return controllerPtr->normalizedParamToPlain(id, normalized);
-}
-
 bool PluginInstance::midiControllerTarget(int16 channel, int16 controllerNumber, ParamID& id) const
 {
   if (!midiMapping) return false;

@@ -88,7 +88,6 @@ public:
   // The controller's own parsing of a displayed value; false when it
   // cannot make sense of the text.
   bool parseValue(Steinberg::Vst::ParamID id, const std::string& text, double& normalized) const;
-  double plainValue(Steinberg::Vst::ParamID id, double normalized) const;
 
   // The parameter a MIDI controller drives (IMidiMapping); false when the
   // controller maps nothing to it.

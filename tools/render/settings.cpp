@@ -140,12 +140,12 @@ std::vector<ResolvedSetting> resolveSettings(const PluginInstance& instance,
 
 std::string parameterTable(const PluginInstance& instance)
 {
-  // The texts the plug-in shows, and its default's plain value in full
-  // precision for those who need the exact number.
-  std::string table = "| ID | Title | Default | At 0 | At 1 | Exact default |\n|---:|---|---|---|---|---:|\n";
+  // The texts the plug-in shows, and its normalized default in full
+  // precision, what --set-normalized and hosts' automation take.
+  std::string table = "| ID | Title | Default | At 0 | At 1 | Normalized default |\n|---:|---|---|---|---|---:|\n";
   for (const ParameterDetails& details : instance.parameters()) {
     char exact[32];
-    std::snprintf(exact, sizeof exact, "%.17g", instance.plainValue(details.id, details.defaultNormalized));
+    std::snprintf(exact, sizeof exact, "%.17g", details.defaultNormalized);
     table += "| " + std::to_string(details.id) + " | " + escapedCell(details.title) + " | "
              + escapedCell(instance.valueText(details.id, details.defaultNormalized)) + " | "
              + escapedCell(instance.valueText(details.id, 0.0)) + " | "
