@@ -6,7 +6,7 @@
 # copies from it in the same way (scripts/install-release.sh).
 #
 #   Zembrel.vst3/     the plug-in bundle
-#   presets/          the factory presets, one folder per category
+#   presets/          the factory presets, each filed under its category
 #   zembrel-render    the command-line renderer
 #   README.md, INSTALL
 #   licenses/         the notices of the code built into the plug-in

@@ -14,12 +14,27 @@ if(NOT texts)
   message(FATAL_ERROR "No factory presets in ${SOURCE}")
 endif()
 
+# Category folder = musical instrument of the preset format, a line each.
+file(STRINGS "${SOURCE}/categories.list" category_lines REGEX "^[^#].* = ")
+foreach(line IN LISTS category_lines)
+  string(REGEX REPLACE " = .*" "" folder_name "${line}")
+  string(REGEX REPLACE "^[^=]* = " "" instrument "${line}")
+  set("instrument_of_${folder_name}" "${instrument}")
+endforeach()
+
+# Hosts list the presets of a plug-in's folder one level deep: the presets
+# go straight into it, each filed under its category's instrument in its
+# meta information.
 file(REMOVE_RECURSE "${OUTPUT}")
+file(MAKE_DIRECTORY "${OUTPUT}")
 set(names "")
 foreach(text IN LISTS texts)
   get_filename_component(folder "${text}" DIRECTORY)
   get_filename_component(category "${folder}" NAME)
   get_filename_component(name "${text}" NAME_WLE)
+  if(NOT DEFINED "instrument_of_${category}")
+    message(FATAL_ERROR "The category folder ${category} has no line in ${SOURCE}/categories.list")
+  endif()
   # Hosts and zembrel-render --preset tell presets apart by their names.
   string(TOLOWER "${name}" folded)
   if(folded IN_LIST names)
@@ -27,10 +42,9 @@ foreach(text IN LISTS texts)
   endif()
   list(APPEND names "${folded}")
 
-  file(MAKE_DIRECTORY "${OUTPUT}/${category}")
   execute_process(
     COMMAND "${TOOL}" --plugin "${PLUGIN}" --quiet --set-file "${text}"
-      --save-preset "${OUTPUT}/${category}/${name}.vstpreset"
+      --save-preset "${OUTPUT}/${name}.vstpreset" --category "${instrument_of_${category}}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR NOT output STREQUAL "")
     string(STRIP "${errors}${output}" said)

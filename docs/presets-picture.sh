@@ -4,12 +4,15 @@
 # scripts/install-deps.sh installs; run it through the build:
 #   cmake --build build --target update-presets-picture
 # or by hand:
-#   bash docs/presets-picture.sh build/tools/render/zembrel-render build/presets docs/presets.png
+#   bash docs/presets-picture.sh build/tools/render/zembrel-render resource/presets build/presets docs/presets.png
+# The rows are the category folders of the preset texts; the built presets
+# lie in one folder, by name.
 set -euo pipefail
 
 tool=$1
-presets=${2%/}
-picture=$3
+sources=${2%/}
+presets=${3%/}
+picture=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,12 +23,13 @@ font=Liberation-Sans
 background='#1b1b1b'
 
 rows=()
-for category in "$presets"/*/; do
+for category in "$sources"/*/; do
   category=${category%/}
   name=$(basename "$category")
   tiles=()
-  while IFS= read -r -d '' preset; do
-    title=$(basename "$preset" .vstpreset)
+  while IFS= read -r -d '' text; do
+    title=$(basename "$text" .txt)
+    preset="$presets/$title.vstpreset"
     sound="$work/sound.wav"
     "$tool" --preset "$preset" -o "$sound" --format float --quiet
     # One channel (they are the same), 0 to 11 kHz, every tile the same
@@ -34,7 +38,7 @@ for category in "$presets"/*/; do
     sox -V1 "$sound" -n remix 1 rate 22050 pad 0 "$seconds" trim 0 "$seconds" \
       spectrogram -r -x 300 -y 130 -z 90 -o "$tile"
     tiles+=(-label "$title" "$tile")
-  done < <(find "$category" -maxdepth 1 -type f -name '*.vstpreset' -print0 | sort -z)
+  done < <(find "$category" -maxdepth 1 -type f -name '*.txt' -print0 | sort -z)
   ((${#tiles[@]})) || continue
   row="$work/row-${#rows[@]}.png"
   montage "${tiles[@]}" -tile "${columns}x1" -geometry +6+6 -font "$font" -pointsize 15 \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the factory presets of a build into a VST 3 preset folder:
 #   bash scripts/install-presets.sh BUILD/presets ~/.vst3/presets/Tarvik/Zembrel
-# The category folders are kept. The copies an earlier run installed are
+# Folders in FROM are kept as they are (a build has none: hosts list a
+# plug-in's presets one level deep). The copies an earlier run installed are
 # replaced or, when a preset was renamed or removed, taken away; the user's
 # own presets stay, and so does a factory copy the user has changed since
 # (the new one is then not installed over it). What was installed is listed

@@ -1,7 +1,8 @@
 // The factory presets as a DAW meets them: every built .vstpreset loads
 // through the SDK's preset file code into a processor and its controller,
-// is saved by the same code to the same bytes, and holds the default sound
-// except for the parameters that its text file sets.
+// holds exactly the state the processor then has, is filed under its name
+// and its category's instrument, and holds the default sound except for
+// the parameters that its text file sets.
 
 #include "presettext.h"
 #include "statelayout.h"
@@ -77,10 +78,10 @@ Steinberg::FUID processorId() { return Steinberg::FUID::fromTUID(processorClass(
 class FactoryPreset : public ::testing::TestWithParam<std::string> {
 protected:
   fs::path text() const { return presetSources / (GetParam() + ".txt"); }
-  fs::path built() const { return builtPresets / (GetParam() + ".vstpreset"); }
+  fs::path built() const { return builtPresets / Steinberg::Synth::presettext::builtPresetFileName(GetParam()); }
 };
 
-TEST_P(FactoryPreset, LoadsThroughTheSdkPresetFileAndSavesBackToTheSameBytes)
+TEST_P(FactoryPreset, LoadsThroughTheSdkPresetFileAndHoldsTheStateItLoads)
 {
   const Bytes file = fileBytes(built());
   ASSERT_FALSE(file.empty()) << built();
@@ -90,14 +91,39 @@ TEST_P(FactoryPreset, LoadsThroughTheSdkPresetFileAndSavesBackToTheSameBytes)
   ByteStream in(file);
   ASSERT_TRUE(PresetFile::loadPreset(&in, processorId(), &processor.component(), &controller.edit()));
 
-  ByteStream out;
-  ASSERT_TRUE(PresetFile::savePreset(&out, processorId(), &processor.component()));
-  EXPECT_EQ(out.bytes, file);
+  // The file's state chunk is, byte for byte, the state the processor has
+  // now and would save again.
+  ByteStream again(file);
+  PresetFile preset(&again);
+  ASSERT_TRUE(preset.readChunkList());
+  const PresetFile::Entry* state = preset.getEntry(kComponentState);
+  ASSERT_NE(state, nullptr);
+  ASSERT_LE(size_t(state->offset + state->size), file.size());
+  EXPECT_EQ(Bytes(file.begin() + state->offset, file.begin() + state->offset + state->size), processor.stateBytes());
 
   // The controller shows what the processor plays.
   Controller fromState;
   ASSERT_EQ(fromState.loadComponentState(processor.stateBytes()), kResultOk);
   EXPECT_EQ(controller.normalizedValues(), fromState.normalizedValues());
+}
+
+// Hosts that sort presets read the instrument from the file's meta
+// information (the name from the file's name).
+TEST_P(FactoryPreset, IsFiledUnderItsCategorysInstrument)
+{
+  ByteStream in(fileBytes(built()));
+  PresetFile preset(&in);
+  ASSERT_TRUE(preset.readChunkList());
+  ASSERT_TRUE(preset.contains(kMetaInfo));
+  int32 size = preset.getEntry(kMetaInfo)->size;
+  std::string xml(size_t(size), '\0');
+  ASSERT_TRUE(preset.readMetaInfo(xml.data(), size));
+  const std::string category = GetParam().substr(0, GetParam().find('/'));
+  const std::string instrument = Steinberg::Synth::presettext::presetInstrument(presetSources, category);
+  ASSERT_FALSE(instrument.empty()) << category << " is not in categories.list";
+  EXPECT_NE(xml.find("<Attr id=\"MusicalInstrument\" value=\"" + instrument + "\" type=\"string\"/>"),
+            std::string::npos)
+      << xml;
 }
 
 TEST_P(FactoryPreset, DiffersFromTheDefaultSoundInExactlyTheParametersItsTextSets)
@@ -140,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Factory, FactoryPreset, ::testing::ValuesIn(presetNames
 TEST(FactoryPresets, EveryTextInTheSourcesIsABuiltPresetAndNothingElseWasBuilt)
 {
   std::set<std::string> expected;
-  for (const std::string& name : presetNames()) expected.insert(name + ".vstpreset");
+  for (const std::string& name : presetNames())
+    expected.insert(Steinberg::Synth::presettext::builtPresetFileName(name));
   std::set<std::string> built;
   for (const auto& entry : fs::recursive_directory_iterator(builtPresets))
     if (entry.is_regular_file()) built.insert(fs::relative(entry.path(), builtPresets).string());

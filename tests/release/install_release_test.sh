@@ -26,7 +26,7 @@ mkdir -p "$home"
 said=$(HOME="$home" PATH="/usr/bin:/bin" bash "$script" "$scratch/release")
 presets="$home/.vst3/presets/Tarvik/Zembrel"
 check "installs the bundle into ~/.vst3" diff -r "$built_bundle" "$home/.vst3/Zembrel.vst3"
-check "installs the factory presets into their category folders" \
+check "installs the factory presets straight into the preset folder" \
   diff -r -x .factory-presets "$built_presets" "$presets"
 check "lists what it installed for the next install" \
   test "$(wc -l <"$presets/.factory-presets")" = "$(find "$built_presets" -name '*.vstpreset' | wc -l)"

@@ -45,7 +45,7 @@ release="$scratch/unpacked/$name"
 check "holds the plug-in, the presets, the renderer, README.md, INSTALL and the licences" \
   test "$(cd "$release" && ls -A | tr '\n' ' ')" = "INSTALL README.md Zembrel.vst3 licenses presets zembrel-render "
 check "holds the bundle the build made" diff -r "$built_bundle" "$release/Zembrel.vst3"
-check "holds the build's factory presets in their category folders" diff -r "$built_presets" "$release/presets"
+check "holds the build's factory presets" diff -r "$built_presets" "$release/presets"
 check "holds the renderer the build made" cmp -s "$built_renderer" "$release/zembrel-render"
 check "the renderer is executable" test -x "$release/zembrel-render"
 check "the module is executable" test -x "$release/Zembrel.vst3/Contents/x86_64-linux/Zembrel.so"

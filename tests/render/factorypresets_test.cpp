@@ -69,7 +69,10 @@ std::string withCase(std::string text, int (*change)(int))
 class FactoryPreset : public ::testing::TestWithParam<std::string> {
 protected:
   ToolRun run(const std::vector<std::string>& arguments) { return runTool(tool, arguments, logs.path()); }
-  std::string built() const { return (builtPresets / (GetParam() + ".vstpreset")).string(); }
+  std::string built() const
+  {
+    return (builtPresets / Steinberg::Synth::presettext::builtPresetFileName(GetParam())).string();
+  }
   std::string name() const { return fs::path(GetParam()).filename().string(); }
 
   ScratchDirectory scratch;
@@ -191,7 +194,8 @@ TEST_F(PresetByName, TheBuildsFactoryPresetComesBeforeAUserPresetOfTheSameName)
   const std::string factory = presetNames().front();
   const std::string name = fs::path(factory).filename().string();
   userPreset(name + ".vstpreset", "400");
-  EXPECT_EQ(loaded(name), fileContents((builtPresets / (factory + ".vstpreset")).string()));
+  EXPECT_EQ(loaded(name),
+            fileContents((builtPresets / Steinberg::Synth::presettext::builtPresetFileName(factory)).string()));
 }
 
 TEST_F(PresetByName, APathOrAFileInTheCurrentFolderIsTakenAsItIs)

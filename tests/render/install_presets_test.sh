@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/install-presets.sh: a first install, a second one after a preset
-# was renamed, the user's own presets and a factory copy the user changed.
+# was renamed, the user's own presets and a factory copy the user changed,
+# and the move from category folders to the flat folder hosts read.
 #   bash install_presets_test.sh scripts/install-presets.sh
 set -euo pipefail
 script=$1
@@ -43,5 +44,19 @@ check "takes away a category folder it emptied" test ! -e "$to/Basses"
 bash "$script" "$from" "$to" >/dev/null
 check "still keeps the changed copy after one more install" test "$(cat "$to/Bells/Glass Bell.vstpreset")" = "my glass"
 check "leaves nothing of its own but the list" test "$(find "$to" -name '.factory-presets*' | wc -l)" = 1
+
+# A build that puts its presets straight into the folder, over an install
+# from category folders: the old copies go, the flat ones come, and what is
+# the user's stays where it is.
+rm -rf "$from"
+preset "$from/Warm Pad.vstpreset" warmer
+preset "$from/Glass Bell.vstpreset" glass
+bash "$script" "$from" "$to" >/dev/null
+check "moves the factory copies out of their category folders" test "$(cat "$to/Warm Pad.vstpreset")" = warmer
+check "takes the old category copies away" test ! -e "$to/Pads/Warm Pad.vstpreset"
+check "keeps the user's presets in an old category folder" test "$(cat "$to/Pads/Evening Pad.vstpreset")" = evening
+check "keeps the changed copy in its category folder" test "$(cat "$to/Bells/Glass Bell.vstpreset")" = "my glass"
+check "installs the flat copy beside it" test "$(cat "$to/Glass Bell.vstpreset")" = glass
+check "keeps the user's own folder" test "$(cat "$to/Mine/My Pad.vstpreset")" = mine
 
 checks_summary

@@ -43,7 +43,7 @@ protected:
         "--quiet", "--format", "float", "--rate", std::to_string(int(rate)), "-o", scratch.file("out.wav")};
     if (!preset.empty()) {
       arguments.push_back("--preset");
-      arguments.push_back((builtPresets / (preset + ".vstpreset")).string());
+      arguments.push_back((builtPresets / Steinberg::Synth::presettext::builtPresetFileName(preset)).string());
     }
     if (!notes.empty()) {
       const Bytes file = notesFile(notes);

@@ -58,7 +58,9 @@ public:
   Sound play(const std::string& preset, const std::vector<TimedNote>& notes = {},
              const std::vector<std::string>& more = {})
   {
-    const std::string built = (std::filesystem::path(ZEMBREL_FACTORY_PRESETS) / (preset + ".vstpreset")).string();
+    const std::string built =
+        (std::filesystem::path(ZEMBREL_FACTORY_PRESETS) / Steinberg::Synth::presettext::builtPresetFileName(preset))
+            .string();
     std::vector<std::string> arguments = {"--preset", built};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return render(arguments, notes, preset);

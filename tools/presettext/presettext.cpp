@@ -84,6 +84,17 @@ std::string presetIdentifier(const std::string& name)
   return identifier;
 }
 
+std::string builtPresetFileName(const std::string& name) { return name.substr(name.find('/') + 1) + ".vstpreset"; }
+
+std::string presetInstrument(const std::filesystem::path& folder, const std::string& category)
+{
+  std::ifstream stream(folder / "categories.list");
+  const std::string prefix = category + " = ";
+  for (std::string line; std::getline(stream, line);)
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return {};
+}
+
 ParameterBlock presetParameters(const std::filesystem::path& text)
 {
   std::ifstream stream(text);

@@ -30,6 +30,15 @@ std::vector<std::string> presetNames(const std::filesystem::path& folder);
 // test case or a file.
 std::string presetIdentifier(const std::string& name);
 
+// The file name that "Category/Name" is built into, straight in the folder
+// of built presets: "Name.vstpreset".
+std::string builtPresetFileName(const std::string& name);
+
+// The musical instrument that the presets of a category folder are filed
+// under in their meta information, from the folder's categories.list;
+// empty for a category it does not list.
+std::string presetInstrument(const std::filesystem::path& folder, const std::string& category);
+
 // The default sound with the text's settings stored over it, in the order
 // the lines give them.
 ParameterBlock presetParameters(const std::filesystem::path& text);

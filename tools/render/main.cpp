@@ -259,7 +259,12 @@ int run(const std::vector<std::string>& arguments)
     std::fputs(parameterTable(instance).c_str(), stdout);
     return 0;
   }
-  if (!options.presetIn.empty()) loadPreset(instance, options.presetIn);
+  // A preset saved from a loaded one keeps its category unless told another.
+  std::string category = options.presetCategory;
+  if (!options.presetIn.empty()) {
+    const std::string loadedCategory = loadPreset(instance, options.presetIn);
+    if (category.empty()) category = loadedCategory;
+  }
   WarningList warnings;
   const std::vector<ResolvedSetting> settings = resolveSettings(instance, options.settings, warnings);
   for (const std::string& warning : warnings.lines()) warn(warning);
@@ -268,7 +273,7 @@ int run(const std::vector<std::string>& arguments)
   for (const ResolvedSetting& setting : settings) renderer.changeParameter(setting.id, setting.normalized);
   renderer.flush();
   if (!options.presetOut.empty()) {
-    savePreset(instance, options.presetOut);
+    savePreset(instance, options.presetOut, category);
     if (!options.quiet)
       std::fprintf(messageStream(options), "%s: preset saved\n",
                    options.presetOut == "-" ? "standard output" : printableText(options.presetOut).c_str());

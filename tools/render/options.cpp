@@ -143,6 +143,9 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
       if (options.presetIn.empty()) throw UsageError("--preset needs a preset file or a preset's name");
     } else if (argument == "--save-preset") {
       options.presetOut = value();
+    } else if (argument == "--category") {
+      options.presetCategory = value();
+      if (options.presetCategory.empty()) throw UsageError("--category needs a category name");
     } else if (argument == "--list-params") {
       noValue();
       options.listParameters = true;
@@ -166,6 +169,8 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
     }
   }
   if (midiFileGiven && options.midiFile.empty()) throw UsageError("the MIDI file name is empty");
+  if (!options.presetCategory.empty() && options.presetOut.empty())
+    throw UsageError("--category names the category of a saved preset; give --save-preset FILE too");
   if (!options.help && !options.version && !options.listParameters && options.output.empty()
       && options.presetOut.empty())
     throw UsageError("nothing to do: give -o FILE.wav to render (see --help)");
@@ -201,11 +206,13 @@ std::string usageText(const std::string& defaultPlugin, const std::vector<std::s
          "                           FILE with a '/' in its path or in the current\n"
          "                           folder, or else a preset's NAME (any letter\n"
          "                           case, no extension needed), looked for in these\n"
-         "                           folders and their category subfolders, the\n"
+         "                           folders and their subfolders, the\n"
          "                           first that has it:\n"
          + folders
          + "  --save-preset FILE       save the resulting sound as a .vstpreset\n"
            "                           (- for standard output)\n"
+           "  --category NAME          with --save-preset: the preset's category (Pads,\n"
+           "                           Basses, ...), for hosts that sort presets by it\n"
            "  --list-params            print the parameter table and exit\n"
            "\n"
            "Other:\n"

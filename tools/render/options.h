@@ -42,6 +42,7 @@ struct RenderOptions {
   std::vector<ParameterSetting> settings;
   std::string presetIn;
   std::string presetOut;
+  std::string presetCategory; // with presetOut: the musical category in its meta information
   bool listParameters = false;
   bool quiet = false;
   bool help = false;

@@ -6,6 +6,7 @@
 
 #include "base/source/fobject.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "pluginterfaces/vst/vstpresetkeys.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <cerrno>
@@ -30,9 +31,74 @@ std::string classIdText(const FUID& id)
   return text;
 }
 
+// Text as an XML attribute value holds it.
+std::string xmlAttribute(const std::string& text)
+{
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The meta information chunk as the SDK's preset format describes it, with
+// the instrument a preset is filed under. Hosts take a preset's name from
+// its file name, so two files of one sound are the same bytes.
+std::string metaInfo(const std::string& instrument)
+{
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n\t<Attr id=\""
+         + std::string(PresetAttributes::kInstrument) + "\" value=\"" + xmlAttribute(instrument)
+         + "\" type=\"string\"/>\n</MetaInfo>\n";
+}
+
+// The value of the MusicalInstrument attribute of a preset's meta
+// information, as metaInfo writes it and the XML escapes undone; empty
+// without one.
+std::string instrumentIn(PresetFile& preset)
+{
+  const PresetFile::Entry* entry = preset.getEntry(kMetaInfo);
+  if (!entry || entry->size <= 0 || entry->size > (1 << 20)) return {};
+  int32 size = static_cast<int32>(entry->size);
+  std::string xml(size_t(size), '\0');
+  if (!preset.readMetaInfo(xml.data(), size)) return {};
+  xml.resize(size_t(size));
+  const std::string key = std::string("id=\"") + PresetAttributes::kInstrument + "\" value=\"";
+  const size_t start = xml.find(key);
+  if (start == std::string::npos) return {};
+  const size_t from = start + key.size();
+  const size_t end = xml.find('"', from);
+  if (end == std::string::npos) return {};
+  std::string value;
+  for (size_t i = from; i < end; ++i) {
+    if (xml[i] != '&') {
+      value += xml[i];
+      continue;
+    }
+    static const std::pair<const char*, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    bool known = false;
+    for (const auto& [text, character] : entities)
+      if (xml.compare(i, std::strlen(text), text) == 0) {
+        value += character;
+        i += std::strlen(text) - 1;
+        known = true;
+        break;
+      }
+    if (!known) value += '&';
+  }
+  return value;
+}
+
 } // namespace
 
-void loadPreset(PluginInstance& instance, const std::string& path)
+std::string loadPreset(PluginInstance& instance, const std::string& path)
 {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) throw HostError("cannot read preset " + path + ": " + std::strerror(errno));
@@ -53,9 +119,10 @@ void loadPreset(PluginInstance& instance, const std::string& path)
   // State that only the controller keeps (views, display options) is a
   // nicety; a controller that keeps none declines it.
   if (preset.contains(kControllerState)) preset.restoreControllerState(&instance.controller());
+  return instrumentIn(preset);
 }
 
-void savePreset(PluginInstance& instance, const std::string& path)
+void savePreset(PluginInstance& instance, const std::string& path, const std::string& category)
 {
   IPtr<MemoryStream> file = owned(new MemoryStream());
   PresetFile preset(file);
@@ -68,6 +135,11 @@ void savePreset(PluginInstance& instance, const std::string& path)
     controllerState->seek(0, IBStream::kIBSeekSet, nullptr);
     if (!preset.storeControllerState(controllerState))
       throw HostError("cannot save preset " + path + ": the controller's settings could not be stored");
+  }
+  if (!category.empty()) {
+    const std::string xml = metaInfo(category);
+    if (!preset.writeMetaInfo(xml.c_str(), static_cast<int32>(xml.size())))
+      throw HostError("cannot save preset " + path + ": its meta information could not be stored");
   }
   if (!preset.writeChunkList()) throw HostError("cannot save preset " + path);
   writeOutputFile(path, file->getData(), size_t(file->getSize()));
