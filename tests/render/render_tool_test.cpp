@@ -401,6 +401,23 @@ TEST_F(RenderTool, SavingAPresetAloneWritesNoSoundAndSaysWhereThePresetIs)
   EXPECT_EQ(run({"--save-preset", preset, "--quiet"}).out, "");
 }
 
+// A saved preset is filed under the category it is given, in the meta
+// information's XML with its special characters escaped; a preset saved
+// from a loaded one keeps the category, byte for byte.
+TEST_F(RenderTool, ASavedPresetKeepsItsCategoryThroughALoadAndASave)
+{
+  const std::string first = scratch.file("first.vstpreset");
+  const std::string second = scratch.file("second.vstpreset");
+  const std::string plain = scratch.file("plain.vstpreset");
+  ASSERT_EQ(run({"--set", "Cutoff=500", "--save-preset", first, "--category", "Drum&Perc|<Beats>", "--quiet"}).exitCode,
+            0);
+  EXPECT_NE(fileContents(first).find("value=\"Drum&amp;Perc|&lt;Beats&gt;\""), std::string::npos);
+  ASSERT_EQ(run({"--preset", first, "--save-preset", second, "--quiet"}).exitCode, 0);
+  EXPECT_EQ(fileContents(second), fileContents(first));
+  ASSERT_EQ(run({"--set", "Cutoff=500", "--save-preset", plain, "--quiet"}).exitCode, 0);
+  EXPECT_EQ(fileContents(plain).find("MetaInfo"), std::string::npos) << "no category, no meta information";
+}
+
 TEST_F(RenderTool, SoxReadsAFloatFileWithoutAWarning)
 {
   const std::string path = scratch.file("float.wav");
@@ -694,6 +711,11 @@ std::vector<BadInput> badInputs()
       {"very long value in a settings file",
        [](const ScratchDirectory& s) { return settingsFileInput(s, "Cutoff = " + std::string(20000, 'z') + "\n"); },
        "sound.txt:1: Cutoff: the plug-in cannot read '" + std::string(80, 'z') + "\u2026' as a value", 2},
+      {"a category without a preset to save",
+       [](const ScratchDirectory& s) {
+         return withOutput(s, {"--category", "Synth Pad|Analog"});
+       },
+       "--category names the category of a saved preset; give --save-preset FILE too", 2},
       {"output directory missing",
        [](const ScratchDirectory& s) {
          return std::vector<std::string> {"-o", s.file("none/out.wav")};
