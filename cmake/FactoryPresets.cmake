@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The factory presets: each text file resource/presets/CATEGORY/NAME.txt
 # becomes presets/NAME.vstpreset in the build folder, filed under its
 # category's instrument (resource/presets/categories.list), written by

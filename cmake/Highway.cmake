@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Highway, the SIMD library of the voice lanes, built from its source as a
 # static, position-independent library that the engine links, so that the
 # plug-in needs no libhwy on the machine that loads it. The tree comes from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a release holds, as install() rules, and the archive CPack makes of
 # them: cmake --build build --target package writes
 # build/Zembrel-VERSION-linux-x86_64.tar.gz. The archive's folder is laid out
@@ -8,8 +9,9 @@
 #   Zembrel.vst3/     the plug-in bundle
 #   presets/          the factory presets, each filed under its category
 #   zembrel-render    the command-line renderer
-#   README.md, INSTALL
-#   licenses/         the notices of the code built into the plug-in
+#   README.md, INSTALL, LICENSE
+#   licenses/         the GNU GPL version 3 (GPL-3, Zembrel's licence) and
+#                     the notices of the code built into the plug-in
 
 set(zembrel_release_name "Zembrel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
 
@@ -20,7 +22,19 @@ install(DIRECTORY ${ZEMBREL_FACTORY_PRESETS_DIR}/ DESTINATION presets
 install(TARGETS zembrel-render RUNTIME DESTINATION .)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/release/INSTALL.in ${PROJECT_BINARY_DIR}/INSTALL @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/INSTALL DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/INSTALL ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION .)
+
+# Zembrel's licence in full, from the machine that packages it (Debian's
+# base-files has it), so that the repository need not carry a copy.
+set(ZEMBREL_GPL3_TEXT /usr/share/common-licenses/GPL-3 CACHE FILEPATH
+  "The text of the GNU GPL version 3 that a release carries")
+if(EXISTS ${ZEMBREL_GPL3_TEXT})
+  install(FILES ${ZEMBREL_GPL3_TEXT} DESTINATION licenses RENAME GPL-3)
+else()
+  message(WARNING "Zembrel: no ${ZEMBREL_GPL3_TEXT}; a release made here lacks the GPL's text "
+    "(set ZEMBREL_GPL3_TEXT to a copy of it)")
+endif()
 
 # Highway, VSTGUI and parts of the VST 3 SDK are compiled into the plug-in
 # and the renderer; their licences ask for their notices to travel with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The VST 3 SDK as a subproject: the libraries the plug-in, the editor and
 # the hosting tools link, the module-info tool the bundle needs and the
 # validator the tests run.

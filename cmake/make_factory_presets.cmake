@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes every factory preset anew, so that a renamed or removed one leaves
 # no file behind.
 #   cmake -DTOOL=zembrel-render -DPLUGIN=Zembrel.vst3 -DSOURCE=resource/presets

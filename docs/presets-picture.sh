@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws docs/presets.png: the spectrogram of every factory preset playing the
 # demo phrase, a row per category. Needs sox and ImageMagick, which
 # scripts/install-deps.sh installs; run it through the build:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, fetches the external sources when needed (the
 # VST 3 SDK and Highway) and builds the whole project (plug-in, tools, tests)
 # in build/.

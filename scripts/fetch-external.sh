@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Obtains the external sources the build compiles, once, and unpacks them
 # into external/:
 #   vst3sdk   the VST 3 SDK 3.7.10 with VSTGUI, into external/vst3sdk-3.7.10/

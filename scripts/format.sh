@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats our C++ sources in place with the repository's .clang-format
 # (Debian 12's clang-format, version 14); files that are generated hold a
 # "clang-format off" marker and are left as they are.

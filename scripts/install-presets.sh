@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the factory presets of a build into a VST 3 preset folder:
 #   bash scripts/install-presets.sh BUILD/presets ~/.vst3/presets/Tarvik/Zembrel
 # Folders in FROM are kept as they are (a build has none: hosts list a

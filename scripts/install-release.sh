@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a release folder for the current user, each part where the
 # release's INSTALL text says: Zembrel.vst3 into ~/.vst3 (the per-user VST 3
 # folder on Linux), the factory presets into ~/.vst3/presets/Tarvik/Zembrel

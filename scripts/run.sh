@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job: builds Zembrel, installs Zembrel.vst3 into ~/.vst3 (the
 # per-user VST 3 folder on Linux), its factory presets into
 # ~/.vst3/presets/Tarvik/Zembrel (where hosts look for its presets) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test: engine, plug-in (with the SDK's
 # validator), editor (in its own X server) and renderer. Then builds it all
 # again with AddressSanitizer and UndefinedBehaviorSanitizer, in a build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes docs/examples/song.mid, the song the README's rendering examples
 # play: eight bars at 120 beats a minute, chords and a bass line on channel 1
 # and a melody on channel 2, as a format 1 Standard MIDI File with a tempo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // ZEMBREL_VERSION_STRING is the project's version, which CMake writes into

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source of ours is not in the repository's code style.
 # -DFORMATTER=clang-format -DROOT=<the repository>
 file(GLOB_RECURSE sources RELATIVE ${ROOT}

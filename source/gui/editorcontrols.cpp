@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helpers that build, style and place each kind of control, and the
 // loop that places them all.
 

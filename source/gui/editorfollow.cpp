@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor follows the controller: every parameter control shows the
 // value its parameter has at the controller, whoever set it, and the splash
 // label reads out the parameter under the mouse or in an edit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where every control of the editor goes.
 //
 // Three columns: oscillator 1 at x = 10 (and the FM group below both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traffic between the controls and the controller, and the host's context
 // menu for a parameter.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11cairodevice.h"
 
 #include "vstgui/lib/platform/linux/x11platform.h"

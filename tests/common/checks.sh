@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shell tests' checks, sourced by each: `check DESCRIPTION COMMAND...`
 # runs the command, prints ok or FAILED with the description and counts it;
 # `checks_summary` prints the counts and fails when any check failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Spectra of rendered sound for the tests: a windowed power spectrum, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Proves that the audio path allocates nothing: this binary counts every
 // global allocation while the engine plays notes, steals and renders.
 

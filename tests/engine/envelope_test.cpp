@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/filterenvelope.h"
 #include "dsp/gainenvelope.h"
 #include "dsp/modenvelope.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine as it plays (voices in SIMD lanes, steal tails alongside the
 // block) against the scalar reference engine: over a table of patches and of
 // event scripts, every output sample is the same bit for bit, on every SIMD

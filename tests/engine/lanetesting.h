@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Drives eight scalar Voices (the oracle) and one VoiceBank with the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lanes' sinf, cosf, sincosf and powf(2, x) against the C library: over
 // all 2^32 floats (split into pieces that run in parallel), with and without
 // flush-to-zero, on every SIMD target that is compiled in and that this CPU

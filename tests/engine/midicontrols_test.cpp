@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the player's MIDI controllers do to the sound: volume and
 // expression as squares on the output level, pitch bend on every voice's
 // frequency, and the sustain pedal holding notes past their note-off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Note events inside a block: each acts at its sample offset, within the
 // limits of the block, and a note-off never wakes a voice that has ended.
 

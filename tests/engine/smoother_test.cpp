@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameter/scales.h"
 #include "dsp/smoother.h"
 #include "enginetesting.h"

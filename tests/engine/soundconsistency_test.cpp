@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One note, one sound: the level of a note does not depend on the sample
 // rate, its attack time or the history of the voice it lands on, the
 // output carries no DC, and a stolen voice's note starts as softly as one on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter values as people read and type them: names, units, prefixes,
 // plain numbers, out-of-range values and text that is no value.
 

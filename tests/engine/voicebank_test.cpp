@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice lanes against the scalar Voice: a table of patches crossed with
 // event scripts, on every SIMD target the build compiled that the CPU runs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attaching the editor to a host window, and refusing hosts that cannot
 // carry it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built Zembrel.vst3 as a host meets it: loaded with the SDK's module
 // loader, the controller made by its factory, the editor from createView in
 // a real X window on the host's run loop, and the mouse moved, pressed and

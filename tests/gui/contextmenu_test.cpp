@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A right click on a parameter's control asks the host for that parameter's
 // context menu, and nothing else does.
 

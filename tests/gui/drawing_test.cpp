@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the editor's own views draw, checked on rendered pixels.
 
 #include "editortesting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VSTGUI needs its platform set up once per process; a plug-in does that in
 // its module entry, the test binary here.
 

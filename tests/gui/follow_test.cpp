@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor follows the controller: values that the host sets while the
 // editor is open show on their controls without a word back to the host, a
 // drag is not disturbed by what comes back of it, and the splash label reads

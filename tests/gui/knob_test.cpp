@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a knob with the mouse, through the editor's frame: the edits that
 // reach the host and the values that reach the controller.
 

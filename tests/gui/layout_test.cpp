@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's layout as the frame holds it: every control with its class,
 // rectangle, tag, text and default, in creation (and so drawing) order.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing the editor makes outlives it: no font, view or frame is left
 // unreachable after drawing, opening and closing. LeakSanitizer looks for
 // memory that nothing points to any more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option menus and check boxes in the editor's frame: choosing, toggling,
 // resetting, and their hover frames.
 

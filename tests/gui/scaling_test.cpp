@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor at the host's display scale (IPlugViewContentScaleSupport): its
 // size and the way it asks the host for it, its picture in the X server
 // against the 1x picture, the mouse in physical pixels, and the factor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash label opens the credit view and the credit view closes again,
 // without a word to the controller.
 

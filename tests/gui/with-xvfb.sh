@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one command under a headless X server of its own and stops the server
 # afterwards, so that editor tests never depend on (or disturb) a desktop.
 # Xvfb picks a free display number itself (-displayfd), which keeps parallel

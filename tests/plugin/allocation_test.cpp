@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio thread never allocates: process, with every kind of input and
 // with states handed over in between, makes no call to operator new or
 // delete. This binary's operators are exported, so the module uses them too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller's own answers: MIDI mapping, views, initialization.
 
 #include "testhost.h"

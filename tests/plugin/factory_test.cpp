@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's entry points and the factory's records, as a host reads them.
 
 #include "projectversion.h"

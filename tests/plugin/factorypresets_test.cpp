@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets as a DAW meets them: every built .vstpreset loads
 // through the SDK's preset file code into a processor and its controller,
 // holds exactly the state the processor then has, is filed under its name

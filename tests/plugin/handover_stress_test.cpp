@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state hand-over under load, through the real module: the UI thread
 // loads and reads states while an audio thread renders block after block.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state hand-over under ThreadSanitizer: this binary builds the
 // processor's own sources with instrumentation and runs the two-thread
 // scenario on a processor object created directly, so any data race between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameters as the host sees them: registration order, titles, flags,
 // defaults, and the conversions between values and text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor at the module boundary: buses, setup, parameter intake,
 // notes, blocks that render nothing, bypass and the transport.
 

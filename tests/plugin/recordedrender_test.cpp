@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders whose every sample was recorded from an earlier build: changes that
 // must not alter the sound of what already worked are held against them.
 //

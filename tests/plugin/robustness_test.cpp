@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input from a host must not reach undefined behaviour: no crash, no
 // write outside the host's buffers, no sample that is not a finite number.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter classes' identity, which hosts never see but the SDK's
 // object model relies on (FCast, isA), and their conversions.
 

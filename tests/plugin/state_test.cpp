@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 378-byte state stream at the module boundary: what the processor
 // writes and reads, and what the controller makes of it.
 

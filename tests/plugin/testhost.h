@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small VST 3 host for the tests: loads the built Zembrel.vst3 through the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job's install: the build's install rules into a release folder and
 # scripts/install-release.sh from there into a home, as scripts/run.sh does;
 # then once more after the user added a preset of their own and an old

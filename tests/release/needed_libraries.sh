@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks what a built binary needs from the machine that loads it: every
 # shared library in its dynamic section (NEEDED) must be on the allow-list of
 # its kind, the C and C++ runtimes no newer than the versions below, and it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # needed_libraries.sh on a module that needs libsndfile, which is on the
 # renderer's allow-list but not the plug-in's: the check must pass the one
 # and reject the other, naming the library. And on a module that asks for a

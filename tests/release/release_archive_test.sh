@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The release archive as a user gets it: CPack writes it, it unpacks into one
 # folder that holds what the build made, the SDK's validator passes the
 # unpacked bundle, the unpacked renderer renders through it what the build's
@@ -42,8 +43,13 @@ check "everything in the archive is inside the folder $name" \
 mkdir "$scratch/unpacked"
 tar -xzf "$archive" -C "$scratch/unpacked"
 release="$scratch/unpacked/$name"
-check "holds the plug-in, the presets, the renderer, README.md, INSTALL and the licences" \
-  test "$(cd "$release" && ls -A | tr '\n' ' ')" = "INSTALL README.md Zembrel.vst3 licenses presets zembrel-render "
+check "holds the plug-in, the presets, the renderer, README.md, INSTALL, LICENSE and the licences" \
+  test "$(cd "$release" && ls -A | tr '\n' ' ')" = "INSTALL LICENSE README.md Zembrel.vst3 licenses presets zembrel-render "
+check "LICENSE says GPL-3.0-or-later" grep -q "SPDX-License-Identifier: GPL-3.0-or-later" "$release/LICENSE"
+check "carries the full text of the GNU GPL version 3" \
+  grep -q "GNU GENERAL PUBLIC LICENSE" "$release/licenses/GPL-3"
+check "carries the notices of the code built in" \
+  test "$(cd "$release/licenses" && ls | wc -l)" -ge 6
 check "holds the bundle the build made" diff -r "$built_bundle" "$release/Zembrel.vst3"
 check "holds the build's factory presets" diff -r "$built_presets" "$release/presets"
 check "holds the renderer the build made" cmp -s "$built_renderer" "$release/zembrel-render"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # docs/examples/song.mid is checked in; scripts/write-example-song.sh must
 # still write exactly its bytes, so that the script is the song's source.
 #   bash example_song_test.sh scripts/write-example-song.sh docs/examples/song.mid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets through zembrel-render, as a user plays them: each
 // renders a chord, a melody, a low note and the demo phrase with every
 // sample a number, audible, and below full scale at its own Gain; each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/install-presets.sh: a first install, a second one after a preset
 # was renamed, the user's own presets and a factory copy the user changed,
 # and the move from category folders to the flat folder hosts read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Loudness after ITU-R BS.1770, as the presets are balanced by it: the

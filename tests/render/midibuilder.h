@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Builds Standard MIDI Files byte by byte, well-formed or deliberately

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where OutputFile puts its bytes for each kind of path, all inside a
 // scratch folder: no device node of the system is ever opened.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets true to their names and descriptions, as a musician
 // going through them hears them: no two sound alike, what the descriptions
 // say of how long a sound rings, holds or fades is what it does, and Acid

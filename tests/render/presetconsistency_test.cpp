@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets through zembrel-render, as a musician hears them: a
 // sound keeps its brightness at every sample rate, a song's first note is as
 // loud as its repeats, held chords carry no DC, and a note that steals a

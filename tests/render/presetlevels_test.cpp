@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets' levels, as a musician going through them hears them:
 // every preset plays the demo phrase at about one loudness, below full
 // scale and without DC, and every note of its range sounds, none of them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's rendering examples, as a new user follows them: every
 // command of its section "Rendering without a DAW" (the indented lines that
 // start with zembrel-render) runs as written, in a folder that has the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's parameter table is the plug-in's own list: zembrel-render
 # --list-params between the two markers. With MODE check it fails when they
 # differ; with MODE update it writes the list into the README.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's list of factory presets is made from resource/presets: a
 # paragraph per category folder, a line per preset with the first line of
 # its text file. With MODE check it fails when the README's list differs;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One generated section of the README, between two marker lines:
 # readme_section(README BEGIN END LISTED MODE WHAT TARGET) compares the
 # section with LISTED (MODE check: fails naming WHAT and the TARGET that

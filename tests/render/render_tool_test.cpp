@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests: run zembrel-render on the built Zembrel.vst3 and look at
 // the files it writes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scratchdirectory.h"
 #include "tooltesting.h"
 #include "options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The rows of the cost table, in its order: 1, 2, 4, 8, 16 and 32 voices of

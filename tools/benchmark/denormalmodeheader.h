@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // FlushDenormals, wherever the engine tree keeps it: beside the engine, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering cost of the engine as the plug-in runs it (voices in SIMD lanes,
 // flush-to-zero) against the scalar
 // reference engine in the same run, at

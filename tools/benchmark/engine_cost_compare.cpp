@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two engine trees in one process, their engines in lanes timed block for
 // block in turns: before and after a change, as the same machine runs them
 // at the same moments. On a shared or virtual machine, whose speed can

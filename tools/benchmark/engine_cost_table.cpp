@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's cost as musicians play it, as one table: every factory
 // preset as stored, the benchmark's heavy patch, one to 32 voices of the
 // default patch, and the worst 64-sample block of a 32-note steal against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lanes' sinf, cosf, sincosf and powf(2, x) against the C library's, on
 // the arguments the voices give them: the oscillator's 2 pi phase over a
 // cycle, filter angles up to pi, and key-tracking octaves from -4 to 4. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The dearest moment of playing: 32 held voices, then 32 new notes in one

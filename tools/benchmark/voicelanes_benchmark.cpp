@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the voices in SIMD lanes against the scalar voices, in the same
 // run: nanoseconds per voice-sample (one voice rendering one sample) at
 // 48 kHz in blocks of 512, with the inputs of a real engine and the default

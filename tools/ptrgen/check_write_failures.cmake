@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs ptrgen where its output cannot be written and checks its exit code
 # and message. Arguments: GENERATOR (the ptrgen binary), SCRATCH (a folder
 # of this test's own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zembrel-render: plays a MIDI file (or the demo phrase) through the
 // Zembrel plug-in, loaded from its bundle as a DAW loads it, into a WAV file.
 

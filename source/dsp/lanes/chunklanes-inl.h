@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a step of lane-by-lane work reads and writes its lanes: one chunk
 // of a bank in a vector of a chunk's width, or, where the target's widest
 // float vector holds two chunks, a chunk of each of two banks side by side

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VoiceFilter (voicefilter.cpp, biquad.cpp) in lanes, in the same order: the
 // per-sample control with the sections' coefficients, the shaper, and the
 // filter's sample; then the run that filters chunks of lanes over a span

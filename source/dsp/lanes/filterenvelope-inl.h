@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FilterEnvelope (filterenvelope.h) in lanes: process. noteOn and release,
 // which act at note time, are in voicebank.cpp.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GainEnvelope (gainenvelope.cpp) in lanes, in the same order: the fade and
 // process, then the run that steps a chunk of lanes over a span chunk with
 // their state in registers. set and release, which act at note time, are in

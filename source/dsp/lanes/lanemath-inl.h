@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vector types, masks and per-lane helpers every lane component uses:
 // eight voices' floats in one vector (two or eight vectors on narrower or
 // scalar targets, processed as chunks of lanes), and four of their doubles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of the lanes' C library functions against the library, and the
 // lane functions over arrays, compiled once per SIMD target and chosen at run
 // time like the lanes' kernel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ModEnvelope (modenvelope.h) in lanes: four lanes' doubles at a time, their
 // time and decay factor held in registers over a run of samples.
 //

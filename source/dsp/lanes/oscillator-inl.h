@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SyncSawOscillator (syncsawoscillator.cpp) in lanes, in the same order: the
 // transition polynomials, the frequency step, process and the waveform. The
 // oscillator path is exact: every lane gives the scalar oscillator's phases

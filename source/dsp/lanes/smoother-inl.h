@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinearSmoother::advanceRamp of smoother.h in lanes: the ramp rule the gain
 // envelopes' sustain smoothing takes.
 //

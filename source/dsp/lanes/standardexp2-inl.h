@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // powf(2, x) as this system's C library computes it, a vector of up to eight
 // float lanes at a time. For a base of 2 the library's powf takes log2 2 = 1
 // exactly and ends in the same 2^x as its exp2f (a table of 2^(i/32) and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tanhf and sinhf as this system's C library computes them, eight lanes at a
 // time: the library's own float operations in its own order (the classic
 // expm1f-based algorithms, which the library builds without fused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sinf and cosf as this system's C library computes them, a vector of up to
 // eight float lanes at a time: the library's own algorithm (a range reduction
 // by pi/2 and two polynomials, all in double precision) with its operations in

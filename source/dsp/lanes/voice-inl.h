@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voice::process (voice.cpp) in lanes, the parts that belong to the voice
 // itself: the oscillators' frequencies and FM routes (steps 2 and 3), the
 // gain curve and the mix (steps 5 and 6). The components' steps are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank's note-time operations, one lane at a time. Each mirrors the
 // scalar Voice operation of the same name expression by expression, so that a
 // lane starts every note in the state a Voice would have.

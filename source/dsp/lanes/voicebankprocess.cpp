@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-sample work of a VoiceBank, compiled once per SIMD target and
 // chosen at run time: the passes that put the components' lane steps in the
 // order of Voice::process. Each component mirrors its scalar file in a file
