@@ -51,6 +51,8 @@ set(CPACK_PACKAGE_NAME Zembrel)
 set(CPACK_PACKAGE_VENDOR Tarvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${zembrel_release_name})
+# NAME.sha256 beside the archive, in the form sha256sum -c reads.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 # The archive unpacks into one folder of its own name.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # package_source leaves out what git, the set-up and the builds add.

@@ -37,6 +37,8 @@ if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scrat
 fi
 check "CPack writes $name.tar.gz" test -f "$archive"
 [[ -f $archive ]] || finish
+check "a checksum file beside it that sha256sum -c confirms" \
+  bash -c 'cd "$(dirname "$1")" && sha256sum --quiet -c "$(basename "$1").sha256"' _ "$archive"
 check "everything in the archive is inside the folder $name" \
   test "$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)" = "$name"
 
