@@ -234,7 +234,9 @@ TEST_F(PresetByName, AnUnknownNameGetsOneLineWithTheClosestNames)
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(result.err, "zembrel-render: --preset: no file 'zorblax padd' and no preset of that name in "
-                            + builtPresets.string() + " or " + userFolder + "; closest: Zorblax Pad, Zorblax Pads\n");
+                            + builtPresets.string() + ", " + userFolder
+                            + ", /usr/share/vst3/presets/Tarvik/Zembrel or /usr/local/share/vst3/presets/Tarvik/Zembrel"
+                              "; closest: Zorblax Pad, Zorblax Pads\n");
   EXPECT_FALSE(fileExists(scratch.file("out.wav")));
 }
 

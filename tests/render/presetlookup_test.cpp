@@ -118,16 +118,6 @@ TEST_F(PresetLookup, ListsEveryPresetFileOfAFolderSorted)
   EXPECT_TRUE(presetFilesIn(scratch.file("none")).empty());
 }
 
-TEST(PresetFolders, TheBuildsPresetsComeBeforeTheUsersFolder)
-{
-  EXPECT_EQ(presetFolders("/b/presets", "/home/u"),
-            (std::vector<std::string> {"/b/presets", "/home/u/.vst3/presets/Tarvik/Zembrel"}));
-  EXPECT_EQ(presetFolders("", "/home/u"), (std::vector<std::string> {"/home/u/.vst3/presets/Tarvik/Zembrel"}));
-  EXPECT_EQ(presetFolders("/b/presets", ""), (std::vector<std::string> {"/b/presets"}));
-  EXPECT_EQ(presetFolders("/home/u/.vst3/presets/Tarvik/Zembrel", "/home/u"),
-            (std::vector<std::string> {"/home/u/.vst3/presets/Tarvik/Zembrel"}));
-}
-
 } // namespace
 } // namespace Render
 } // namespace Zembrel

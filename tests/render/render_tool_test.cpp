@@ -419,6 +419,32 @@ TEST_F(RenderTool, ASavedPresetKeepsItsCategoryThroughALoadAndASave)
   EXPECT_EQ(fileContents(plain).find("MetaInfo"), std::string::npos) << "no category, no meta information";
 }
 
+// --help lists the installed places in the order the tool searches them;
+// a copy of the tool outside its build folder, as installed, names no
+// folder of the build that made it, and the build's own says only that it
+// comes first.
+TEST_F(RenderTool, HelpNamesTheInstalledPlacesAndNoBuildFolder)
+{
+  const std::string installed = scratch.file("zembrel-render");
+  std::filesystem::copy_file(tool, installed);
+  const ToolRun copy = runTool(installed, {"--help"}, logs.path());
+  ASSERT_EQ(copy.exitCode, 0) << copy.err;
+  const std::string build = std::filesystem::path(tool).parent_path().parent_path().parent_path().string();
+  EXPECT_EQ(copy.out.find(build), std::string::npos) << copy.out;
+  const auto at = [&](const std::string& text) { return copy.out.find(text); };
+  for (const char* place : {"~/.vst3/Zembrel.vst3", "/usr/lib/vst3/Zembrel.vst3", "/usr/local/lib/vst3/Zembrel.vst3",
+                            "~/.vst3/presets/Tarvik/Zembrel", "/usr/share/vst3/presets/Tarvik/Zembrel",
+                            "/usr/local/share/vst3/presets/Tarvik/Zembrel"})
+    EXPECT_NE(at(place), std::string::npos) << place;
+  EXPECT_LT(at("~/.vst3/Zembrel.vst3"), at("/usr/lib/vst3/Zembrel.vst3"));
+  EXPECT_LT(at("/usr/lib/vst3/Zembrel.vst3"), at("/usr/local/lib/vst3/Zembrel.vst3"));
+  EXPECT_EQ(at("this build"), std::string::npos);
+
+  const ToolRun own = run({"--help"});
+  EXPECT_EQ(own.out.find(build), std::string::npos) << own.out;
+  EXPECT_NE(own.out.find("this build's bundle, then"), std::string::npos) << own.out;
+}
+
 TEST_F(RenderTool, SoxReadsAFloatFileWithoutAWarning)
 {
   const std::string path = scratch.file("float.wav");

@@ -122,11 +122,20 @@ void refuseOverwritingInputs(const RenderOptions& options)
     throw UsageError("-o and --save-preset name the same file");
 }
 
+// The build's own bundle and presets, when the tool runs from that build.
+std::string builtBundle() { return runningFromBuild(ZEMBREL_BUILD_TOOL_DIRECTORY) ? ZEMBREL_DEFAULT_BUNDLE : ""; }
+std::string builtPresets() { return runningFromBuild(ZEMBREL_BUILD_TOOL_DIRECTORY) ? ZEMBREL_FACTORY_PRESETS : ""; }
+
+std::string homeFolder()
+{
+  const char* home = std::getenv("HOME");
+  return home ? home : "";
+}
+
 std::string resolveBundle(const RenderOptions& options)
 {
   if (!options.plugin.empty()) return options.plugin;
-  const char* home = std::getenv("HOME");
-  const std::vector<std::string> candidates = defaultBundleCandidates(ZEMBREL_DEFAULT_BUNDLE, home ? home : "");
+  const std::vector<std::string> candidates = defaultBundleCandidates(builtBundle(), homeFolder());
   const std::string found = firstExistingBundle(candidates);
   if (!found.empty()) return found;
   std::string looked;
@@ -134,19 +143,7 @@ std::string resolveBundle(const RenderOptions& options)
   throw HostError("no Zembrel.vst3 found (looked for " + looked + "); give --plugin PATH");
 }
 
-std::vector<std::string> presetFoldersHere()
-{
-  const char* home = std::getenv("HOME");
-  return presetFolders(ZEMBREL_FACTORY_PRESETS, home ? home : "");
-}
-
-std::string bundleForHelp()
-{
-  const char* home = std::getenv("HOME");
-  const std::string found = firstExistingBundle(defaultBundleCandidates(ZEMBREL_DEFAULT_BUNDLE, home ? home : ""));
-  if (!found.empty()) return found;
-  return std::string(ZEMBREL_DEFAULT_BUNDLE).empty() ? "~/.vst3/Zembrel.vst3" : ZEMBREL_DEFAULT_BUNDLE;
-}
+std::vector<std::string> presetFoldersHere() { return presetFolders(builtPresets(), homeFolder()); }
 
 int bytesPerSample(SampleFormat format)
 {
@@ -239,7 +236,8 @@ int run(const std::vector<std::string>& arguments)
 {
   RenderOptions options = parseCommandLine(arguments);
   if (options.help) {
-    std::fputs(usageText(bundleForHelp(), presetFoldersHere()).c_str(), stdout);
+    // The places as a user's own, whoever asks.
+    std::fputs(usageText(installedBundles("~"), presetFolders("", "~"), !builtBundle().empty()).c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -178,11 +178,16 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
   return options;
 }
 
-std::string usageText(const std::string& defaultPlugin, const std::vector<std::string>& presetFolders)
+std::string usageText(const std::vector<std::string>& bundles, const std::vector<std::string>& presetFolders,
+                      bool fromBuild)
 {
+  const std::string indent = "                             ";
   std::string folders;
-  for (size_t i = 0; i < presetFolders.size(); ++i)
-    folders += "                             " + printableText(presetFolders[i]) + "\n";
+  if (fromBuild) folders += indent + "the factory presets of this build, then\n";
+  for (const std::string& folder : presetFolders) folders += indent + printableText(folder) + "\n";
+  std::string places;
+  if (fromBuild) places += indent + "this build's bundle, then\n";
+  for (const std::string& bundle : bundles) places += indent + printableText(bundle) + "\n";
   return "Usage: zembrel-render [options] [MIDIFILE]\n"
          "\n"
          "Plays a Standard MIDI File (format 0 or 1, also inside an RMID file)\n"
@@ -212,16 +217,16 @@ std::string usageText(const std::string& defaultPlugin, const std::vector<std::s
          + folders
          + "  --save-preset FILE       save the resulting sound as a .vstpreset\n"
            "                           (- for standard output)\n"
-           "  --category NAME          with --save-preset: the preset's category (Pads,\n"
-           "                           Basses, ...), for hosts that sort presets by it\n"
+           "  --category NAME          with --save-preset: the instrument the preset is\n"
+           "                           filed under, as VST 3 presets name them\n"
+           "                           (\"Synth Pad|Analog\"), for hosts that sort by it\n"
            "  --list-params            print the parameter table and exit\n"
            "\n"
            "Other:\n"
-           "  --plugin PATH            the .vst3 bundle to load\n"
-           "                           (default "
-         + printableText(defaultPlugin)
-         + ")\n"
-           "  -q, --quiet              no progress bar and no summary line\n"
+           "  --plugin PATH            the .vst3 bundle to load; without it, the first\n"
+           "                           that exists of\n"
+         + places
+         + "  -q, --quiet              no progress bar and no summary line\n"
            "  -h, --help               this text\n"
            "  --version                the program's version\n"
            "\n"

@@ -53,9 +53,12 @@ struct RenderOptions {
 // Parses the arguments after the program name. Throws UsageError.
 RenderOptions parseCommandLine(const std::vector<std::string>& arguments);
 
-// The text that --help prints; defaultPlugin is shown as the default
-// bundle, presetFolders as where --preset looks for a preset by its name.
-std::string usageText(const std::string& defaultPlugin, const std::vector<std::string>& presetFolders);
+// The text that --help prints: the installed places it looks in for the
+// bundle and for presets by name, in order (~ for the home folder), and,
+// for a tool run from its build folder (fromBuild), that the build's own
+// come first, without naming the build's paths.
+std::string usageText(const std::vector<std::string>& bundles, const std::vector<std::string>& presetFolders,
+                      bool fromBuild);
 
 const char* formatName(SampleFormat format);
 

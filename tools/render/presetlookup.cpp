@@ -52,10 +52,12 @@ std::vector<std::string> presetFolders(const std::string& builtIn, const std::st
 {
   std::vector<std::string> folders;
   if (!builtIn.empty()) folders.push_back(builtIn);
-  if (!home.empty()) {
-    const std::string user = home + "/.vst3/presets/Tarvik/Zembrel";
-    if (user != builtIn) folders.push_back(user);
-  }
+  std::vector<std::string> installed;
+  if (!home.empty()) installed.push_back(home + "/.vst3/presets/Tarvik/Zembrel");
+  installed.push_back("/usr/share/vst3/presets/Tarvik/Zembrel");
+  installed.push_back("/usr/local/share/vst3/presets/Tarvik/Zembrel");
+  for (const std::string& folder : installed)
+    if (folder != builtIn) folders.push_back(folder);
   return folders;
 }
 

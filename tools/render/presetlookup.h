@@ -8,10 +8,12 @@ namespace Zembrel {
 namespace Render {
 
 // Where --preset looks for a preset given by its name, in this order: the
-// factory presets this build made (builtIn, may be empty), then the user's
-// VST 3 preset folder for Zembrel, ~/.vst3/presets/Tarvik/Zembrel (when
-// home is not empty). Each folder is searched with its subfolders, where
-// hosts keep the categories.
+// factory presets of the build the tool was run from (builtIn: empty for a
+// tool run from anywhere else), the user's VST 3 preset folder for Zembrel,
+// ~/.vst3/presets/Tarvik/Zembrel (when home is not empty), then the
+// system's, /usr/share/vst3/presets/Tarvik/Zembrel (the package's) and
+// /usr/local/share/vst3/presets/Tarvik/Zembrel. Each folder is searched
+// with its subfolders, where users keep presets of their own.
 std::vector<std::string> presetFolders(const std::string& builtIn, const std::string& home);
 
 // The preset file that the argument of --preset names. An argument with a
