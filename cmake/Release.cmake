@@ -22,8 +22,10 @@ install(DIRECTORY ${ZEMBREL_FACTORY_PRESETS_DIR}/ DESTINATION presets
 install(TARGETS zembrel-render RUNTIME DESTINATION .)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/release/INSTALL.in ${PROJECT_BINARY_DIR}/INSTALL @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/INSTALL ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION .)
+# The release's own README: the repository's speaks of the sources and the
+# build, which the release has not.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/RELEASE.md DESTINATION . RENAME README.md)
+install(FILES ${PROJECT_BINARY_DIR}/INSTALL ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
 # Zembrel's licence in full, from the machine that packages it (Debian's
 # base-files has it), so that the repository need not carry a copy.

@@ -54,6 +54,17 @@ check "carries the notices of the code built in" \
   test "$(cd "$release/licenses" && ls | wc -l)" -ge 6
 check "holds the bundle the build made" diff -r "$built_bundle" "$release/Zembrel.vst3"
 check "holds the build's factory presets" diff -r "$built_presets" "$release/presets"
+# The README of the release speaks of the release: every file it names (a
+# relative path in backquotes) is in it, and it points at no folder of the
+# repository or of a build.
+missing=""
+while IFS= read -r named; do
+  [[ -e $release/$named ]] || missing+=" $named"
+done < <(grep -o '`[^` ~/][^` ]*`' "$release/README.md" | tr -d '`' | sort -u)
+check "every file the README names is in the release (missing:${missing:- none})" test -z "$missing"
+check "the README names no folder of the sources or of a build" \
+  bash -c '! grep -qE "(scripts|docs|build|resource|tests)/" "$1"' _ "$release/README.md"
+check "the README is the release's own" grep -q "^# Zembrel for Linux" "$release/README.md"
 check "holds the renderer the build made" cmp -s "$built_renderer" "$release/zembrel-render"
 check "the renderer is executable" test -x "$release/zembrel-render"
 check "the module is executable" test -x "$release/Zembrel.vst3/Contents/x86_64-linux/Zembrel.so"
@@ -90,5 +101,22 @@ check "the commands run" test "$install_status" = 0
 check "they put the bundle into ~/.vst3" diff -r "$built_bundle" "$scratch/user/.vst3/Zembrel.vst3"
 check "the presets into ~/.vst3/presets/Tarvik/Zembrel" diff -r "$built_presets" "$scratch/user/.vst3/presets/Tarvik/Zembrel"
 check "and the renderer into ~/.local/bin" test -x "$scratch/user/.local/bin/zembrel-render"
+
+# The README's uninstall commands, the indented block after its "Uninstall"
+# heading, with a preset of the user's own and a changed factory copy.
+user_presets="$scratch/user/.vst3/presets/Tarvik/Zembrel"
+printf 'mine' >"$user_presets/My Sound.vstpreset"
+changed=$(cd "$user_presets" && ls -- *.vstpreset | grep -v '^My Sound' | head -n 1)
+printf 'changed' >"$user_presets/$changed"
+uninstall=$(awk '/^## Uninstall/ { on = 1; next } on && /^## / { exit } on && /^    / { sub(/^    /, ""); print }' \
+  "$release/README.md")
+check "the README gives the commands to uninstall" test -n "$uninstall"
+uninstall_status=0
+(cd "$release" && HOME="$scratch/user" bash -euo pipefail -c "$uninstall") || uninstall_status=$?
+check "they run" test "$uninstall_status" = 0
+check "they take the bundle away" test ! -e "$scratch/user/.vst3/Zembrel.vst3"
+check "and the renderer" test ! -e "$scratch/user/.local/bin/zembrel-render"
+check "and leave only the user's own and changed presets" \
+  test "$(cd "$user_presets" && ls -A | tr '\n' '|')" = "$changed|My Sound.vstpreset|"
 
 finish
