@@ -7,7 +7,8 @@
 # ~/.local/bin (the per-user folder for programs).
 #   bash scripts/install-release.sh FOLDER
 # FOLDER is what the build's install rules write (cmake --install build
-# --prefix FOLDER, as scripts/run.sh does) or an unpacked release archive.
+# --component archive --prefix FOLDER, as scripts/run.sh does) or an
+# unpacked release archive.
 # The presets go in through install-presets.sh: the copies an earlier install
 # made are replaced or taken away, the user's own presets stay.
 set -euo pipefail

@@ -17,7 +17,7 @@ bash "$root/scripts/build-project.sh"
 # archive's INSTALL text says.
 release="$build/release"
 rm -rf "$release"
-cmake --install "$build" --prefix "$release" >/dev/null
+cmake --install "$build" --prefix "$release" --component archive >/dev/null
 bash "$root/scripts/install-release.sh" "$release"
 
 mkdir -p "$root/out"

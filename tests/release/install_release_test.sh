@@ -23,7 +23,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 home="$scratch/home"
 mkdir -p "$home"
-"$cmake" --install "$build" --prefix "$scratch/release" >/dev/null
+"$cmake" --install "$build" --prefix "$scratch/release" --component archive >/dev/null
 said=$(HOME="$home" PATH="/usr/bin:/bin" bash "$script" "$scratch/release")
 presets="$home/.vst3/presets/Tarvik/Zembrel"
 check "installs the bundle into ~/.vst3" diff -r "$built_bundle" "$home/.vst3/Zembrel.vst3"

@@ -54,13 +54,13 @@ check "carries the notices of the code built in" \
   test "$(cd "$release/licenses" && ls | wc -l)" -ge 6
 check "holds the bundle the build made" diff -r "$built_bundle" "$release/Zembrel.vst3"
 check "holds the build's factory presets" diff -r "$built_presets" "$release/presets"
-# The README of the release speaks of the release: every file it names (a
-# relative path in backquotes) is in it, and it points at no folder of the
-# repository or of a build.
+# The README of the release speaks of the release: every file of the
+# archive it names (a relative path in backquotes, no <placeholder>) is in
+# it, and it points at no folder of the repository or of a build.
 missing=""
 while IFS= read -r named; do
   [[ -e $release/$named ]] || missing+=" $named"
-done < <(grep -o '`[^` ~/][^` ]*`' "$release/README.md" | tr -d '`' | sort -u)
+done < <(grep -o '`[^` ~/<][^` <]*`' "$release/README.md" | tr -d '`' | sort -u)
 check "every file the README names is in the release (missing:${missing:- none})" test -z "$missing"
 check "the README names no folder of the sources or of a build" \
   bash -c '! grep -qE "(scripts|docs|build|resource|tests)/" "$1"' _ "$release/README.md"
@@ -70,7 +70,7 @@ check "the renderer is executable" test -x "$release/zembrel-render"
 check "the module is executable" test -x "$release/Zembrel.vst3/Contents/x86_64-linux/Zembrel.so"
 check "INSTALL names the version" grep -q "^Zembrel $version " "$release/INSTALL"
 
-"$cmake" --install "$build" --prefix "$scratch/installed" >/dev/null
+"$cmake" --install "$build" --prefix "$scratch/installed" --component archive >/dev/null
 check "cmake --install writes the same files as the archive holds" diff -r "$scratch/installed" "$release"
 
 validator_status=0
