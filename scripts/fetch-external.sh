@@ -119,49 +119,7 @@ tree_is_complete() {
 }
 
 # The archive URI of the machine's plain release entry (not -security).
-archive_uri() {
-  local file uri
-  shopt -s nullglob
-  for file in /etc/apt/sources.list.d/*.sources; do
-    # deb822 stanzas are separated by blank lines; pick the URIs of a stanza
-    # whose Suites list a suite without a dash (the release itself).
-    uri=$(awk '
-      BEGIN { RS = ""; FS = "\n" }
-      {
-        uris = ""; plain = 0
-        for (i = 1; i <= NF; i++) {
-          line = $i
-          if (line ~ /^[ \t]*#/) continue
-          if (line ~ /^URIs:/) { sub(/^URIs:[ \t]*/, "", line); split(line, u, /[ \t]+/); uris = u[1] }
-          if (line ~ /^Suites:/) {
-            sub(/^Suites:[ \t]*/, "", line)
-            n = split(line, s, /[ \t]+/)
-            for (j = 1; j <= n; j++) if (s[j] != "" && s[j] !~ /-/) plain = 1
-          }
-        }
-        if (plain && uris != "") { print uris; exit }
-      }' "$file")
-    if [[ -n "$uri" ]]; then
-      echo "${uri%/}"
-      return 0
-    fi
-  done
-  shopt -u nullglob
-  if [[ -f /etc/apt/sources.list ]]; then
-    # deb [options] URI suite components...
-    uri=$(awk '
-      $1 == "deb" || $1 == "deb-src" {
-        i = 2
-        if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-        if ($(i + 1) !~ /-/) { print $i; exit }
-      }' /etc/apt/sources.list)
-    if [[ -n "$uri" ]]; then
-      echo "${uri%/}"
-      return 0
-    fi
-  fi
-  return 1
-}
+archive_uri() { bash "$project_root/scripts/debian-archive-uri.sh"; }
 
 checksum_matches() {
   local name=$1

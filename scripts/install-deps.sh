@@ -18,6 +18,8 @@ packages=(
   xvfb x11-utils x11-apps xdotool fonts-liberation fonts-noto-color-emoji imagemagick
   # renderer and documentation
   sox
+  # the Debian package's tests: its checks, and a minimal system to install it in
+  lintian debootstrap
 )
 
 missing=()

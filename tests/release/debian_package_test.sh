@@ -66,6 +66,16 @@ check "the renderer and the module are stripped" \
     ! readelf -S "$2/x/usr/bin/zembrel-render" "$2/x/usr/lib/vst3/Zembrel.vst3/Contents/x86_64-linux/Zembrel.so" |
     grep -q "\.symtab"' _ "$package" "$scratch"
 
+# Debian's own checks of a package: no error (warnings are listed).
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$package" >"$scratch/lintian.log" 2>&1 || true
+  grep -E "^(W|I): " "$scratch/lintian.log" || true
+  check "lintian finds no error" bash -c '! grep -q "^E: " "$1"' _ "$scratch/lintian.log"
+  grep "^E: " "$scratch/lintian.log" || true
+else
+  echo "lintian is not installed: its checks are left out"
+fi
+
 # Every place of the package that the release README names is in it.
 missing=""
 while IFS= read -r named; do
