@@ -59,12 +59,14 @@ install(FILES ${zembrel_manual}.gz DESTINATION share/man/man1 COMPONENT deb)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${zembrel_doc} COMPONENT deb)
 
 # Zembrel's licence in full, from the machine that packages it (Debian's
-# base-files has it), so that the repository need not carry a copy. The
-# package points at the system's copy instead (copyright).
+# base-files has it), so that the repository need not carry a copy; the
+# package carries it beside the other notices too, for a copy of the
+# package that travels off Debian.
 set(ZEMBREL_GPL3_TEXT /usr/share/common-licenses/GPL-3 CACHE FILEPATH
   "The text of the GNU GPL version 3 that a release carries")
 if(EXISTS ${ZEMBREL_GPL3_TEXT})
   install(FILES ${ZEMBREL_GPL3_TEXT} DESTINATION licenses RENAME GPL-3 COMPONENT archive)
+  install(FILES ${ZEMBREL_GPL3_TEXT} DESTINATION ${zembrel_doc}/licenses RENAME GPL-3 COMPONENT deb)
 else()
   message(WARNING "Zembrel: no ${ZEMBREL_GPL3_TEXT}; a release made here lacks the GPL's text "
     "(set ZEMBREL_GPL3_TEXT to a copy of it)")

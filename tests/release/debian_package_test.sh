@@ -51,7 +51,7 @@ check "the plug-in in /usr/lib/vst3" has /usr/lib/vst3/Zembrel.vst3/Contents/x86
 check "the bundle's module information" has /usr/lib/vst3/Zembrel.vst3/Contents/Resources/moduleinfo.json
 check "the renderer in /usr/bin" has /usr/bin/zembrel-render
 check "its manual page" has /usr/share/man/man1/zembrel-render.1.gz
-for doc in README.md copyright changelog.gz; do
+for doc in README.md copyright changelog.gz licenses/GPL-3; do
   check "/usr/share/doc/zembrel/$doc" has "/usr/share/doc/zembrel/$doc"
 done
 missing=""
