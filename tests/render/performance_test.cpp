@@ -44,7 +44,7 @@ ScoreEvent controller(uint64_t tick, uint8_t number, uint8_t value, uint8_t chan
 Score scoreOf(std::vector<ScoreEvent> events, uint64_t endTick = 0)
 {
   Score score;
-  score.events = std::move(events);
+  score.events.assign(events.begin(), events.end());
   score.endTick = endTick;
   return score;
 }
@@ -58,7 +58,7 @@ TEST(Performance, EventsLandOnTheirSample)
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(performance.events[i].sample, samples[i]) << i;
   EXPECT_EQ(performance.endSample, 96000);
   EXPECT_EQ(performance.noteCount, 2u);
-  EXPECT_FLOAT_EQ(performance.events[0].velocity, 100.0f / 127.0f);
+  EXPECT_FLOAT_EQ(performance.events[0].velocity(), 100.0f / 127.0f);
 }
 
 TEST(Performance, OverlappingNotesOfOnePitchGetTheirOwnIdsAndEndOldestFirst)
@@ -135,14 +135,14 @@ TEST(Performance, ControllerValuesAreNormalized)
       schedulePerformance(scoreOf({controller(0, 7, 127), controller(0, 11, 0), bend, pressure}), 960);
 
   ASSERT_EQ(performance.events.size(), 4u);
-  EXPECT_EQ(performance.events[0].controller, 7);
-  EXPECT_DOUBLE_EQ(performance.events[0].value, 1.0);
-  EXPECT_EQ(performance.events[1].controller, 11);
-  EXPECT_DOUBLE_EQ(performance.events[1].value, 0.0);
-  EXPECT_EQ(performance.events[2].controller, pitchBendController);
-  EXPECT_DOUBLE_EQ(performance.events[2].value, 1.0);
-  EXPECT_EQ(performance.events[3].controller, channelPressureController);
-  EXPECT_DOUBLE_EQ(performance.events[3].value, 1.0);
+  EXPECT_EQ(performance.events[0].controller(), 7);
+  EXPECT_DOUBLE_EQ(performance.events[0].value(), 1.0);
+  EXPECT_EQ(performance.events[1].controller(), 11);
+  EXPECT_DOUBLE_EQ(performance.events[1].value(), 0.0);
+  EXPECT_EQ(performance.events[2].controller(), pitchBendController);
+  EXPECT_DOUBLE_EQ(performance.events[2].value(), 1.0);
+  EXPECT_EQ(performance.events[3].controller(), channelPressureController);
+  EXPECT_DOUBLE_EQ(performance.events[3].value(), 1.0);
   EXPECT_EQ(performance.noteCount, 0u);
 }
 

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -180,9 +181,13 @@ std::FILE* messageStream(const RenderOptions& options)
   return namesStandardOutput(options.output) || namesStandardOutput(options.presetOut) ? stderr : stdout;
 }
 
-void render(const RenderOptions& options, const Score& score, Renderer& renderer)
+// The score's events are given up as the performance is made from them.
+void render(const RenderOptions& options, Score& score, Renderer& renderer)
 {
-  const Performance performance = schedulePerformance(score, options.sampleRate);
+  const Performance performance = takePerformance(score, options.sampleRate);
+  // What the score's events and the note bookkeeping held goes back to the
+  // system before the render needs room of its own.
+  ::malloc_trim(0);
   if (performance.noteCount == 0) warn("the MIDI file has no notes; the render is silent");
 
   const double longest = double(performance.endSample) + options.maxTailSeconds * options.sampleRate;
@@ -250,7 +255,7 @@ int run(const std::vector<std::string>& arguments)
 
   // The cheap checks of the inputs come before the plug-in is loaded.
   std::vector<std::string> midiWarnings;
-  const Score score = options.midiFile.empty() ? demoPhrase() : readMidiFile(options.midiFile, midiWarnings);
+  Score score = options.midiFile.empty() ? demoPhrase() : readMidiFile(options.midiFile, midiWarnings);
   for (const std::string& warning : midiWarnings) warn(warning);
 
   PluginInstance instance(resolveBundle(options));

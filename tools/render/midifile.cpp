@@ -106,8 +106,9 @@ int channelMessageDataLength(uint8_t status)
   }
 }
 
+// What a track adds to the score beside its channel messages, which go
+// straight into the score's events.
 struct TrackContents {
-  std::vector<ScoreEvent> events;
   std::vector<TempoChange> tempos;
   std::vector<TimeSignature> timeSignatures;
   uint64_t endTick = 0;
@@ -117,11 +118,12 @@ struct TrackContents {
 // the start of the file, so that they can be found in a hex dump.
 class TrackReader {
 public:
-  TrackReader(const uint8_t* file, size_t begin, size_t end, int trackNumber)
+  TrackReader(const uint8_t* file, size_t begin, size_t end, int trackNumber, std::deque<ScoreEvent>& events)
     : file(file)
     , position(begin)
     , end(end)
     , trackNumber(trackNumber)
+    , events(events)
   {}
 
   TrackContents read()
@@ -153,7 +155,7 @@ public:
           data1 = readDataByte(status);
         }
         const uint8_t data2 = channelMessageDataLength(status) == 2 ? readDataByte(status) : 0;
-        addChannelMessage(tick, status, data1, data2, track.events);
+        addChannelMessage(tick, status, data1, data2, events);
       }
     }
     track.endTick = tick;
@@ -241,7 +243,7 @@ private:
   }
 
   static void addChannelMessage(uint64_t tick, uint8_t status, uint8_t data1, uint8_t data2,
-                                std::vector<ScoreEvent>& events)
+                                std::deque<ScoreEvent>& events)
   {
     ScoreEvent event;
     event.tick = tick;
@@ -267,6 +269,7 @@ private:
   size_t position;
   size_t end;
   int trackNumber;
+  std::deque<ScoreEvent>& events;
   size_t eventStart = 0;
 };
 
@@ -336,8 +339,7 @@ Score parseStandardMidiFile(const uint8_t* file, size_t size, std::vector<std::s
     // Chunks of other types may appear between tracks and are to be skipped.
     if (isTrack) {
       ++tracksRead;
-      TrackContents track = TrackReader(file, dataStart, dataStart + length, tracksRead).read();
-      appendAll(score.events, track.events);
+      TrackContents track = TrackReader(file, dataStart, dataStart + length, tracksRead, score.events).read();
       appendAll(score.tempoMap, track.tempos);
       appendAll(score.timeSignatures, track.timeSignatures);
       score.endTick = std::max(score.endTick, track.endTick);
@@ -345,8 +347,11 @@ Score parseStandardMidiFile(const uint8_t* file, size_t size, std::vector<std::s
     position = dataStart + length;
   }
 
-  std::stable_sort(score.events.begin(), score.events.end(),
-                   [](const ScoreEvent& a, const ScoreEvent& b) { return a.tick < b.tick; });
+  // Each track is in time order; a file of one track, or of tracks that
+  // follow each other, needs no merge.
+  const auto earlier = [](const ScoreEvent& a, const ScoreEvent& b) { return a.tick < b.tick; };
+  if (!std::is_sorted(score.events.begin(), score.events.end(), earlier))
+    std::stable_sort(score.events.begin(), score.events.end(), earlier);
   sortByTickKeepingLastAtEachTick(score.tempoMap);
   sortByTickKeepingLastAtEachTick(score.timeSignatures);
   return score;

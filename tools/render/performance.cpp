@@ -62,20 +62,20 @@ HostEvent noteEvent(HostEvent::Kind kind, int64_t sample, uint8_t channel, uint8
   event.sample = sample;
   event.kind = kind;
   event.channel = channel;
-  event.pitch = pitch;
-  event.velocity = velocity / 127.0f;
+  event.data = uint16_t((pitch & 0x7f) << 7 | (velocity & 0x7f));
   event.noteId = noteId;
   return event;
 }
 
-HostEvent controllerEvent(int64_t sample, uint8_t channel, int16_t controller, double value)
+// value: 0..127, or a bend's 0..16383.
+HostEvent controllerEvent(int64_t sample, uint8_t channel, int16_t controller, uint16_t value)
 {
   HostEvent event;
   event.sample = sample;
   event.kind = HostEvent::Kind::controller;
   event.channel = channel;
-  event.controller = controller;
-  event.value = value;
+  event.noteId = controller;
+  event.data = value;
   return event;
 }
 
@@ -83,13 +83,24 @@ HostEvent controllerEvent(int64_t sample, uint8_t channel, int16_t controller, d
 
 Performance schedulePerformance(const Score& score, double sampleRate)
 {
+  Score copy = score;
+  return takePerformance(copy, sampleRate);
+}
+
+Performance takePerformance(Score& score, double sampleRate)
+{
   const Timeline timeline(score);
   auto sampleAt = [&](uint64_t tick) { return int64_t(std::llround(timeline.secondsAt(tick) * sampleRate)); };
 
   Performance performance;
   NoteTracker notes;
-  std::vector<HostEvent>& out = performance.events;
-  for (const ScoreEvent& event : score.events) {
+  std::deque<HostEvent>& out = performance.events;
+  // The end of the music, known before the events are given up.
+  performance.endSample = sampleAt(score.endTick);
+  if (!score.events.empty())
+    performance.endSample = std::max(performance.endSample, sampleAt(score.events.back().tick));
+  for (; !score.events.empty(); score.events.pop_front()) {
+    const ScoreEvent& event = score.events.front();
     const int64_t sample = sampleAt(event.tick);
     auto release = [&](uint8_t channel, uint8_t pitch, int32_t id) {
       out.push_back(noteEvent(HostEvent::Kind::noteOff, sample, channel, pitch, 0, id));
@@ -107,21 +118,18 @@ Performance schedulePerformance(const Score& score, double sampleRate)
         break;
       }
       case ScoreEvent::Kind::controlChange:
-        out.push_back(controllerEvent(sample, event.channel, event.data1, event.data2 / 127.0));
+        out.push_back(controllerEvent(sample, event.channel, event.data1, event.data2));
         if (event.data1 == allSoundOff || event.data1 == allNotesOff) notes.stopAll(event.channel, release);
         break;
       case ScoreEvent::Kind::channelPressure:
-        out.push_back(controllerEvent(sample, event.channel, channelPressureController, event.data1 / 127.0));
+        out.push_back(controllerEvent(sample, event.channel, channelPressureController, event.data1));
         break;
       case ScoreEvent::Kind::pitchBend:
-        out.push_back(controllerEvent(sample, event.channel, pitchBendController, event.bend / 16383.0));
+        out.push_back(controllerEvent(sample, event.channel, pitchBendController, event.bend));
         break;
     }
   }
 
-  performance.endSample = sampleAt(score.endTick);
-  if (!score.events.empty())
-    performance.endSample = std::max(performance.endSample, sampleAt(score.events.back().tick));
   const int64_t end = performance.endSample;
   notes.stopAll(-1, [&](uint8_t channel, uint8_t pitch, int32_t id) {
     out.push_back(noteEvent(HostEvent::Kind::noteOff, end, channel, pitch, 0, id));

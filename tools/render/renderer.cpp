@@ -17,50 +17,7 @@ using namespace Steinberg::Vst;
 namespace Zembrel {
 namespace Render {
 
-namespace {
-
-// The largest number of note events that fall into one block.
-int32 busiestBlock(const Performance& performance, int32 blockSize)
-{
-  int32 busiest = 0;
-  int32 inBlock = 0;
-  int64_t block = -1;
-  for (const HostEvent& event : performance.events) {
-    if (event.kind == HostEvent::Kind::controller) continue;
-    const int64_t thisBlock = event.sample / blockSize;
-    inBlock = thisBlock == block ? inBlock + 1 : 1;
-    block = thisBlock;
-    busiest = std::max(busiest, inBlock);
-  }
-  return busiest;
-}
-
-Event noteEvent(const HostEvent& hostEvent, int32 sampleOffset)
-{
-  Event event {};
-  event.busIndex = 0;
-  event.sampleOffset = sampleOffset;
-  event.flags = Event::kIsLive;
-  if (hostEvent.kind == HostEvent::Kind::noteOn) {
-    event.type = Event::kNoteOnEvent;
-    event.noteOn.channel = hostEvent.channel;
-    event.noteOn.pitch = hostEvent.pitch;
-    event.noteOn.tuning = 0.0f;
-    event.noteOn.velocity = hostEvent.velocity;
-    event.noteOn.length = 0;
-    event.noteOn.noteId = hostEvent.noteId;
-  } else {
-    event.type = Event::kNoteOffEvent;
-    event.noteOff.channel = hostEvent.channel;
-    event.noteOff.pitch = hostEvent.pitch;
-    event.noteOff.velocity = hostEvent.velocity;
-    event.noteOff.noteId = hostEvent.noteId;
-    event.noteOff.tuning = 0.0f;
-  }
-  return event;
-}
-
-} // namespace
+namespace {} // namespace
 
 Renderer::Renderer(PluginInstance& instance, int rate, int block)
   : instance(instance)
@@ -113,13 +70,12 @@ void Renderer::start(int rate, int block)
   if (data.numOutputs < 1 || data.outputs[0].numChannels < 1)
     throw HostError("the plug-in's audio output has no channels");
 
-  events = owned(new EventList(64));
   changes = owned(new ParameterChanges(int32(instance.parameters().size()) + 1));
   outputChanges = owned(new ParameterChanges(int32(instance.parameters().size()) + 1));
   outputEvents = owned(new EventList(64));
 
   data.processMode = kOffline;
-  data.inputEvents = events;
+  data.inputEvents = &notes;
   data.outputEvents = outputEvents;
   data.inputParameterChanges = changes;
   data.outputParameterChanges = outputChanges;
@@ -156,7 +112,7 @@ void Renderer::flush()
   forwardControllerEdits();
   data.numSamples = 0;
   data.processContext = nullptr;
-  events->clear();
+  notes.clear();
   instance.processor().process(data);
   changes->clearQueue();
   outputChanges->clearQueue();
@@ -165,20 +121,19 @@ void Renderer::flush()
 
 void Renderer::queueBlockEvents(const Performance& performance, size_t& next, int64_t blockStart, int32 frames)
 {
-  events->clear();
+  notes.start(performance, blockStart);
   forwardControllerEdits();
   const int64_t blockEnd = blockStart + frames;
   for (; next < performance.events.size() && performance.events[next].sample < blockEnd; ++next) {
     const HostEvent& event = performance.events[next];
     const int32 offset = int32(std::max<int64_t>(0, event.sample - blockStart));
     if (event.kind != HostEvent::Kind::controller) {
-      Event note = noteEvent(event, offset);
-      events->addEvent(note);
+      notes.add(next);
       continue;
     }
     ParamID target = 0;
-    if (instance.midiControllerTarget(event.channel, event.controller, target))
-      changeParameter(target, event.value, offset);
+    if (instance.midiControllerTarget(event.channel, event.controller(), target))
+      changeParameter(target, event.value(), offset);
   }
 }
 
@@ -216,8 +171,6 @@ void Renderer::processBlock(int32 frames)
 void Renderer::play(const Performance& performance, const Timeline& timeline, TailGate& gate, const Progress& progress,
                     const volatile std::sig_atomic_t& interruption)
 {
-  const int32 busiest = busiestBlock(performance, blockSize);
-  if (busiest > 64) events->setMaxSize(busiest);
 
   size_t next = 0;
   int64_t blockStart = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "blocknotes.h"
 #include "levelmeter.h"
 #include "performance.h"
 #include "timeline.h"
@@ -73,7 +74,7 @@ private:
   bool processing = false;
   Steinberg::Vst::HostProcessData data;
   Steinberg::Vst::ProcessContext context {};
-  Steinberg::IPtr<Steinberg::Vst::EventList> events;
+  BlockNotes notes;
   Steinberg::IPtr<Steinberg::Vst::ParameterChanges> changes;
   Steinberg::IPtr<Steinberg::Vst::ParameterChanges> outputChanges;
   Steinberg::IPtr<Steinberg::Vst::EventList> outputEvents;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace Zembrel {
@@ -44,11 +45,14 @@ struct TimeBase {
 
 // A whole piece, with the events of all tracks merged in time order (events
 // at the same tick keep their track order, then their order in the track).
+// The events lie in blocks of a deque, so that a long score never needs
+// room for all of it twice: read in without a copy, and given up block by
+// block as the performance is scheduled from it (takePerformance).
 struct Score {
   TimeBase timeBase;
   std::vector<TempoChange> tempoMap;         // sorted by tick
   std::vector<TimeSignature> timeSignatures; // sorted by tick
-  std::vector<ScoreEvent> events;            // sorted by tick
+  std::deque<ScoreEvent> events;             // sorted by tick
   uint64_t endTick = 0;                      // the latest end-of-track, or the last event
 };
 
