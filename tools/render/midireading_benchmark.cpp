@@ -35,8 +35,7 @@ void writeFile(const std::string& path)
   const char head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, char(0xe0)};
   out.write(head, sizeof head);
   const uint32_t length = uint32_t(track.size());
-  const char chunk[] = {'M',          'T',          'r',          'k', char(length >> 24), char(length >> 16),
-                        char(length >> 8), char(length)};
+  const char chunk[] = {'M', 'T', 'r', 'k', char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
   out.write(chunk, sizeof chunk);
   out.write(track.data(), std::streamsize(track.size()));
 }
