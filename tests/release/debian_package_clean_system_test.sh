@@ -31,7 +31,12 @@ scratch=$(mktemp -d)
 system="$scratch/system"
 cleanup() {
   umount "$system/proc" 2>/dev/null || true
-  rm -rf "$scratch"
+  # Never remove through a file system still mounted in the minimal system.
+  if grep -qF " $system/" /proc/self/mounts; then
+    echo "left $scratch behind: something is still mounted in it" >&2
+  else
+    rm -rf "$scratch"
+  fi
 }
 trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
