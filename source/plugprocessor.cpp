@@ -164,7 +164,12 @@ tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup)
 {
   if (!(setup.sampleRate >= minSampleRate && setup.sampleRate <= maxSampleRate)) return kInvalidArgument;
   const tresult result = AudioEffect::setupProcessing(setup);
-  if (result == kResultOk) updateTail(latestParameters());
+  if (result == kResultOk) {
+    updateTail(latestParameters());
+    // The rate changed, so the audio thread works the tail out again (the
+    // host does not process during a setup).
+    tailRelease = -1.0;
+  }
   return result;
 }
 
@@ -357,7 +362,12 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data)
   adoptPendingState();
   takeParameterChanges(data.inputParameterChanges);
   publishParameters();
-  updateTail(engine.parameters);
+  // The tail follows the release; its scale is worked out only when the
+  // release moved.
+  if (engine.parameters.gainRelease != tailRelease) {
+    tailRelease = engine.parameters.gainRelease;
+    updateTail(engine.parameters);
+  }
 
   if (!data.processContext) {
     // Nothing renders: the controllers take their values at once.

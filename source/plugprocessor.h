@@ -64,6 +64,9 @@ private:
   uint64_t previousTransportState = 0;
   // Read by hosts from any thread.
   std::atomic<uint32> tailSamples {0};
+  // Audio thread (and setupProcessing): the release the tail was worked out
+  // for; -1 for none yet.
+  double tailRelease = -1.0;
   SynthEngine engine;
 
   // Audio thread: this block's queues of the MIDI-played controllers and

@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -185,9 +184,6 @@ std::FILE* messageStream(const RenderOptions& options)
 void render(const RenderOptions& options, Score& score, Renderer& renderer)
 {
   const Performance performance = takePerformance(score, options.sampleRate);
-  // What the score's events and the note bookkeeping held goes back to the
-  // system before the render needs room of its own.
-  ::malloc_trim(0);
   if (performance.noteCount == 0) warn("the MIDI file has no notes; the render is silent");
 
   const double longest = double(performance.endSample) + options.maxTailSeconds * options.sampleRate;

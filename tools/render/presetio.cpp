@@ -10,7 +10,10 @@
 #include "pluginterfaces/vst/vstpresetkeys.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -32,19 +35,21 @@ std::string classIdText(const FUID& id)
   return text;
 }
 
+// The characters an XML attribute value writes as entities.
+constexpr std::pair<char, const char*> xmlEntities[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"}};
+
 // Text as an XML attribute value holds it.
 std::string xmlAttribute(const std::string& text)
 {
   std::string out;
   for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
+    const auto entity =
+        std::find_if(std::begin(xmlEntities), std::end(xmlEntities), [c](const auto& e) { return e.first == c; });
+    if (entity != std::end(xmlEntities))
+      out += entity->second;
+    else
+      out += c;
   }
   return out;
 }
@@ -78,21 +83,15 @@ std::string instrumentIn(PresetFile& preset)
   if (end == std::string::npos) return {};
   std::string value;
   for (size_t i = from; i < end; ++i) {
-    if (xml[i] != '&') {
+    const auto entity = std::find_if(std::begin(xmlEntities), std::end(xmlEntities), [&](const auto& e) {
+      return xml.compare(i, std::strlen(e.second), e.second) == 0;
+    });
+    if (xml[i] == '&' && entity != std::end(xmlEntities)) {
+      value += entity->first;
+      i += std::strlen(entity->second) - 1;
+    } else {
       value += xml[i];
-      continue;
     }
-    static const std::pair<const char*, char> entities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    bool known = false;
-    for (const auto& [text, character] : entities)
-      if (xml.compare(i, std::strlen(text), text) == 0) {
-        value += character;
-        i += std::strlen(text) - 1;
-        known = true;
-        break;
-      }
-    if (!known) value += '&';
   }
   return value;
 }
